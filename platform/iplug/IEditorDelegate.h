@@ -1,0 +1,50 @@
+#pragma once
+// The framework's editor delegate: owns the parameter list and is the side of
+// the plug-in that editors talk to.
+
+#include "IParam.h"
+
+#include <memory>
+#include <vector>
+
+namespace iplug {
+
+class IEditorDelegate
+{
+public:
+  // Creates nParams undeclared parameters (kind none, range 0..1, value 0).
+  explicit IEditorDelegate(int nParams);
+  virtual ~IEditorDelegate();
+
+  IEditorDelegate(const IEditorDelegate&) = delete;
+  IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+  // Null for an index outside the list.
+  IParam* ParamAt(int paramIdx);
+  const IParam* ParamAt(int paramIdx) const;
+  int NParams() const { return static_cast<int>(mParams.size()); }
+
+  // Every parameter change, whatever its source, ends here after the new value
+  // is stored; the source and offset stop here and the index goes on to the hook.
+  virtual void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset = -1);
+  // The plug-in's one-argument per-parameter hook; does nothing unless overridden.
+  virtual void HandleParamChange(int paramIdx) { (void)paramIdx; }
+
+  // UI thread: a control sets a parameter from its normalised value.
+  virtual void SetParamFromEditor(int paramIdx, double normalizedValue);
+  // UI thread: a control starts and ends a gesture (a drag) on a parameter.
+  virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
+  virtual void EndInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
+
+  // UI thread: sets the controls bound to a parameter, when an editor is open.
+  virtual void PushParamValueToControls(int paramIdx, double value, bool normalized)
+  {
+    (void)paramIdx, (void)value, (void)normalized;
+  }
+  virtual bool EditorIsOpen() const { return false; }
+
+private:
+  std::vector<std::unique_ptr<IParam>> mParams;
+};
+
+} // namespace iplug

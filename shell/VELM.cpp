@@ -1,0 +1,8 @@
+#include "VELM.h"
+
+VELM::VELM()
+  : iplug::IEditorDelegate(kParamCount)
+{
+  DeclareParameters();
+  SetStartValues();
+}
