@@ -1,16 +1,19 @@
 #pragma once
 // The plug-in class: one object per insert in the host.
 
-#include "IEditorDelegate.h"
+#include "IPlugAAX.h"
+#include "Identity.h"
 #include "Parameters.h"
 #include "RelaxedAtomic.h"
 
 #include <cstdint>
 
-class VELM : public iplug::IEditorDelegate
+class VELM : public iplug::IPlugAAX
 {
 public:
-  VELM();
+  // Only CreateInstanceLocked constructs the plug-in.
+  explicit VELM(const iplug::HostInstanceInfo* info);
+  ~VELM() override;
 
   // Host or UI thread: turns the parameter's stored value into the derived
   // processing values that the audio thread reads at its next block.
@@ -35,6 +38,11 @@ public:
   RelaxedAtomic<int32_t> mLatencySamples;    // 16 or 80, reported while the chain runs
 
 private:
+  static iplug::IConfigRecord MakeConfig();
   void DeclareParameters();
   void SetStartValues();
 };
+
+// Host thread: the only way to create a plug-in object. Creations on several
+// threads are serialised by one process-wide lock. Throws on failure.
+VELM* CreateInstanceLocked(const iplug::HostInstanceInfo* info);

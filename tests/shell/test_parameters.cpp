@@ -1,7 +1,7 @@
 // The parameter set as the host and the editor see it, and the handler that
 // turns parameter values into the derived processing values.
 
-#include "VELM.h"
+#include "PluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ const DeclaredParam kExpected[] = {
 class ParameterSet : public ::testing::Test
 {
 protected:
-  std::unique_ptr<VELM> plug = std::make_unique<VELM>();
+  PluginPtr plug = MakePlugin();
 
   // Stores a value the way every framework path does, then calls the handler.
   void Change(int idx, double value)

@@ -1,0 +1,59 @@
+#pragma once
+// The component interfaces every host-facing object speaks: interface
+// identifiers, the unknown interface and a reference-counting base.
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+using ACFRESULT = int32_t;
+constexpr ACFRESULT ACF_OK = 0;
+constexpr ACFRESULT ACF_E_NOINTERFACE = static_cast<ACFRESULT>(0x80004002u);
+constexpr ACFRESULT ACF_E_INVALIDARG = static_cast<ACFRESULT>(0x80070057u);
+constexpr ACFRESULT ACF_E_UNEXPECTED = static_cast<ACFRESULT>(0x8000FFFFu);
+
+struct acfIID
+{
+  uint32_t mData1;
+  uint16_t mData2;
+  uint16_t mData3;
+  uint8_t mData4[8];
+  bool operator==(const acfIID& other) const { return std::memcmp(this, &other, sizeof other) == 0; }
+};
+
+class IACFUnknown
+{
+public:
+  virtual ACFRESULT QueryInterface(const acfIID& iid, void** interfaceOut) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+
+protected:
+  virtual ~IACFUnknown() = default;
+};
+
+inline constexpr acfIID IID_IACFUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// Reference counting for objects handed to a host: starts at one reference;
+// Release at zero deletes the whole object through its virtual destructor.
+class CACFUnknown
+{
+public:
+  CACFUnknown() = default;
+  CACFUnknown(const CACFUnknown&) = delete;
+  CACFUnknown& operator=(const CACFUnknown&) = delete;
+  virtual ~CACFUnknown() = default;
+
+  uint32_t AddRefCount() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32_t ReleaseCount()
+  {
+    const uint32_t left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+  uint32_t RefCount() const { return mRefCount.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<uint32_t> mRefCount{1};
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The framework's AAX plug-in base: one object that is the plug-in, its
+// editor delegate, its audio processor and the host's parameters object.
+
+#include "AAX_CIPlugParameters.h"
+#include "IPlugAPIBase.h"
+#include "IPlugProcessor.h"
+
+namespace iplug {
+
+class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters
+{
+public:
+  // Identifier of the framework's own two-state host parameter.
+  static constexpr const char* kMasterBypassID = "MasterBypass";
+  static constexpr int kNumHostSteps = 128;
+
+  IPlugAAX(const HostInstanceInfo* info, const IConfigRecord& config);
+  ~IPlugAAX() override;
+
+  // Host thread: a host parameter "1".."N" set to a normalised value.
+  AAX_Result SetHostParamNormalized(AAX_CParamID id, double normalizedValue);
+  bool MasterBypass() const { return mMasterBypass.load(std::memory_order_relaxed); }
+
+  // Tells the host through its controller, then keeps it as the current latency.
+  void ReportLatency(int latency) override;
+
+  // Audio thread: one host block through the render path.
+  void RenderAudio(const float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames)
+  {
+    RenderHostBlock(inputs, nIn, outputs, nOut, nFrames, MasterBypass());
+  }
+
+protected:
+  AAX_Result EffectInit() override;
+  AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalizedValue) override;
+  void TellHostParamValue(int paramIdx, double normalizedValue) override;
+  void InformHostOfParamGesture(int paramIdx, bool begin) override;
+
+  // "1" for index 0, and so on.
+  static std::string HostParamID(int paramIdx) { return std::to_string(paramIdx + 1); }
+
+private:
+  std::atomic<bool> mMasterBypass{false};
+};
+
+} // namespace iplug

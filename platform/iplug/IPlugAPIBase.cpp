@@ -1,0 +1,62 @@
+#include "IPlugAPIBase.h"
+
+namespace iplug {
+
+IPlugAPIBase::IPlugAPIBase(const IConfigRecord& config)
+  : IPluginBase(config.mNumParams, config.mNumPresets)
+  , mHasEditor(config.mHasEditor)
+  , mParamChangedFromHost(new std::atomic<bool>[static_cast<size_t>(config.mNumParams > 0 ? config.mNumParams : 0)]())
+{
+  SetIdentity(config);
+  // The timer's callbacks run in the message loop of the constructing thread.
+  mTimerId = SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this);
+}
+
+IPlugAPIBase::~IPlugAPIBase()
+{
+  if (mTimerId)
+    KillTimer(mTimerId);
+}
+
+void IPlugAPIBase::TimerProc(void* self, UINT_PTR)
+{
+  static_cast<IPlugAPIBase*>(self)->OnTimer();
+}
+
+void IPlugAPIBase::OnTimer()
+{
+  DrainQueuesOnTimer();
+  OnIdle();
+}
+
+void IPlugAPIBase::QueueParamChangeToUI(int paramIdx)
+{
+  if (paramIdx >= 0 && paramIdx < NParams())
+    mParamChangedFromHost[static_cast<size_t>(paramIdx)].store(true, std::memory_order_release);
+}
+
+void IPlugAPIBase::DrainQueuesOnTimer()
+{
+  if (!mHasEditor)
+    return;
+  for (int i = 0; i < NParams(); ++i)
+    if (mParamChangedFromHost[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel))
+      PushParamValueToControls(i, ParamAt(i)->CurrentValue(), false);
+}
+
+void IPlugAPIBase::SetParamFromEditor(int paramIdx, double normalizedValue)
+{
+  ApplyParamValueFromUI(paramIdx, normalizedValue);
+}
+
+void IPlugAPIBase::ApplyParamValueFromUI(int paramIdx, double normalizedValue)
+{
+  IParam* param = ParamAt(paramIdx);
+  if (!param)
+    return;
+  param->SetNormalized(normalizedValue);
+  TellHostParamValue(paramIdx, param->NormalizedFromValue());
+  OnParamChange(paramIdx, kSourceUI, -1);
+}
+
+} // namespace iplug

@@ -1,0 +1,173 @@
+#include "IPlugProcessor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace iplug {
+
+int ChannelConfig::TotalChannels(ERoute direction) const
+{
+  int total = 0;
+  for (const ChannelBus& bus : mBuses[direction])
+    total += bus.mNChans > 0 ? bus.mNChans : 0;
+  return total;
+}
+
+IPlugProcessor::IPlugProcessor(const IConfigRecord& config)
+  : mLatency(config.mInitialLatency)
+{
+  int maxIn = 0, maxOut = 0, maxInBuses = 0, maxOutBuses = 0;
+  ParseChannelConfigs(config.mChannelConfigText, mChannelConfigs, maxIn, maxOut, maxInBuses, maxOutBuses);
+  GrowBlockBuffers(kDefaultBlockSize);
+  ReportLatency(mLatency);
+}
+
+IPlugProcessor::~IPlugProcessor() = default;
+
+void IPlugProcessor::ProcessAudioBlock(sample** inputs, sample** outputs, int nFrames)
+{
+  for (int c = 0; c < CountConnectedChannels(kChannelsOut); ++c)
+    std::copy(inputs[c], inputs[c] + std::max(0, nFrames), outputs[c]);
+}
+
+void IPlugProcessor::ReportLatency(int latency)
+{
+  mLatency = latency;
+  for (auto& line : mDelayLine)
+    line.assign(static_cast<size_t>(std::max(0, latency)), 0.0);
+  mDelayPos = 0;
+}
+
+int IPlugProcessor::ParseChannelConfigs(const char* text, std::vector<std::unique_ptr<ChannelConfig>>& list,
+                                        int& maxNInChans, int& maxNOutChans, int& maxNInBuses, int& maxNOutBuses)
+{
+  int count = 0;
+  const char* p = text ? text : "";
+  while (*p)
+  {
+    while (*p && std::isspace(static_cast<unsigned char>(*p)))
+      ++p;
+    if (!*p)
+      break;
+    auto config = std::make_unique<ChannelConfig>();
+    int direction = kChannelsIn;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p)))
+    {
+      if (*p == '-')
+      {
+        direction = kChannelsOut;
+        ++p;
+        continue;
+      }
+      if (*p == '.')
+      {
+        ++p;
+        continue;
+      }
+      int nChans = 0;
+      if (*p == '*')
+      {
+        nChans = -64;
+        ++p;
+      }
+      else if (std::isdigit(static_cast<unsigned char>(*p)))
+      {
+        char* end = nullptr;
+        nChans = static_cast<int>(std::strtol(p, &end, 10));
+        p = end;
+      }
+      else
+      {
+        ++p; // not part of the grammar: skipped
+        continue;
+      }
+      config->mBuses[direction].push_back({direction, nChans});
+    }
+    maxNInChans = std::max(maxNInChans, config->TotalChannels(kChannelsIn));
+    maxNOutChans = std::max(maxNOutChans, config->TotalChannels(kChannelsOut));
+    maxNInBuses = std::max(maxNInBuses, config->NBuses(kChannelsIn));
+    maxNOutBuses = std::max(maxNOutBuses, config->NBuses(kChannelsOut));
+    list.push_back(std::move(config));
+    ++count;
+  }
+  return count;
+}
+
+const ChannelConfig* IPlugProcessor::GetChannelConfig(int index) const
+{
+  return index >= 0 && index < NChannelConfigs() ? mChannelConfigs[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void IPlugProcessor::SetChannelConnections(int nIn, int nOut)
+{
+  mConnected[kChannelsIn] = std::clamp(nIn, 0, kMaxChannels);
+  mConnected[kChannelsOut] = std::clamp(nOut, 0, kMaxChannels);
+}
+
+void IPlugProcessor::GrowBlockBuffers(int nFrames)
+{
+  mBlockSize = nFrames;
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInData[c].assign(static_cast<size_t>(nFrames), 0.0);
+    mOutData[c].assign(static_cast<size_t>(nFrames), 0.0);
+    mInPtrs[c] = mInData[c].data();
+    mOutPtrs[c] = mOutData[c].data();
+  }
+}
+
+void IPlugProcessor::RenderHostBlock(const float* const* inputs, int nIn, float* const* outputs, int nOut,
+                                     int nFrames, bool masterBypass)
+{
+  SetChannelConnections(nIn, nOut);
+  if (nFrames > mBlockSize)
+  {
+    GrowBlockBuffers(nFrames);
+    OnProcessorReset();
+  }
+  const int frames = std::max(0, nFrames);
+  for (int c = 0; c < CountConnectedChannels(kChannelsIn); ++c)
+    for (int i = 0; i < frames; ++i)
+      mInPtrs[c][i] = inputs[c][i];
+
+  if (masterBypass)
+    PassThroughBuffers(frames);
+  else
+    RunProcessOnBuffers(nFrames);
+
+  for (int c = 0; c < CountConnectedChannels(kChannelsOut); ++c)
+    for (int i = 0; i < frames; ++i)
+      outputs[c][i] = static_cast<float>(mOutPtrs[c][i]);
+}
+
+void IPlugProcessor::RunProcessOnBuffers(int nFrames)
+{
+  ProcessAudioBlock(mInPtrs, mOutPtrs, nFrames);
+}
+
+void IPlugProcessor::PassThroughBuffers(int nFrames)
+{
+  const size_t length = mDelayLine[0].size();
+  const int nChans = std::min(CountConnectedChannels(kChannelsIn), CountConnectedChannels(kChannelsOut));
+  size_t pos = mDelayPos;
+  for (int i = 0; i < nFrames; ++i)
+  {
+    for (int c = 0; c < nChans; ++c)
+    {
+      if (length == 0)
+      {
+        mOutPtrs[c][i] = mInPtrs[c][i];
+        continue;
+      }
+      mOutPtrs[c][i] = mDelayLine[c][pos];
+      mDelayLine[c][pos] = mInPtrs[c][i];
+    }
+    if (length)
+      pos = (pos + 1) % length;
+  }
+  mDelayPos = pos;
+}
+
+} // namespace iplug
