@@ -83,8 +83,8 @@ protected:
     return s;
   }
 
+  FakeController host; // outlives the plug-in, which gives it back when destroyed
   WatchedPtr plug = MakeWatchedPlugin();
-  FakeController host;
 };
 
 } // namespace

@@ -125,8 +125,8 @@ TEST(Construction, EditorBoundsKeepTheSmallerAndLargerOfEachPair)
 
 TEST(Initialisation, StoresTheHostsRateThenResetsOnce)
 {
-  WatchedPtr plug = MakeWatchedPlugin();
   FakeController host(96000.0);
+  WatchedPtr plug = MakeWatchedPlugin();
   const auto before = DerivedValues(*plug);
   ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
   EXPECT_EQ(plug->GetSampleRate(), 96000.0);
@@ -159,8 +159,8 @@ protected:
     return outL;
   }
 
+  FakeController host; // outlives the plug-in, which gives it back when destroyed
   WatchedPtr plug = MakeWatchedPlugin();
-  FakeController host;
   int mNext = 1;
 };
 
@@ -208,8 +208,8 @@ TEST_F(MasterBypass, IsNotTheBypassParameter)
 
 TEST(Timer, HostChangesReachTheControlsOnTheCreatingThreadsTick)
 {
-  WatchedPtr plug = MakeWatchedPlugin();
   FakeController host;
+  WatchedPtr plug = MakeWatchedPlugin();
   ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
   ASSERT_EQ(plug->SetParameterNormalizedValue("1", 0.75), AAX_SUCCESS);
   ASSERT_EQ(plug->SetParameterNormalizedValue("1", 0.25), AAX_SUCCESS); // the newest value wins

@@ -57,8 +57,8 @@ TEST(ParameterChanges, FromHostAndEditorWhileBlocksRun)
 {
   // This thread plays the UI thread: it creates the object (so the timer is
   // its own), edits from the editor and runs the timer.
-  PluginPtr plug = MakePlugin();
   FakeController host;
+  PluginPtr plug = MakePlugin();
   ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
 
   constexpr int kBlocks = 3000;
