@@ -38,8 +38,9 @@ std::string Upper(const std::string& s)
   return out;
 }
 
-// Decoded images by module, requested name (without case) and source scale.
-using BitmapKey = std::tuple<void*, std::string, int>;
+// Decoded images by the module's registration, requested name (without case)
+// and source scale.
+using BitmapKey = std::tuple<unsigned long long, std::string, int>;
 
 std::mutex& CacheMutex()
 {
@@ -107,11 +108,14 @@ IBitmapHandle LoadBitmapStrip(void* moduleHandle, const char* name, int nFrames,
           ? static_cast<int>(std::ceil(screenScale))
           : 1;
 
+  const unsigned long long module = ModuleResourcesSerial(moduleHandle);
+  if (module == 0)
+    return {};
   const std::string requested(name);
   const std::string key = Lower(requested);
   std::lock_guard<std::mutex> lock(CacheMutex());
   auto& cache = BitmapCache();
-  if (const auto it = cache.find({moduleHandle, key, t}); it != cache.end())
+  if (const auto it = cache.find({module, key, t}); it != cache.end())
     return IBitmapHandle(it->second, nFrames, framesAreHorizontal);
 
   const size_t dot = requested.find_last_of('.');
@@ -128,13 +132,13 @@ IBitmapHandle LoadBitmapStrip(void* moduleHandle, const char* name, int nFrames,
     const ResourceData res = FindModuleResource(moduleHandle, NameAtScale(stem, ext, scale).c_str(), type.c_str());
     if (!res)
       continue;
-    if (const auto it = cache.find({moduleHandle, key, scale}); it != cache.end())
+    if (const auto it = cache.find({module, key, scale}); it != cache.end())
       return IBitmapHandle(it->second, nFrames, framesAreHorizontal);
     std::shared_ptr<IBitmap> bitmap = DecodeBitmap(res.data, res.size, scale);
     if (!bitmap)
       return {};
     bitmap->resourceName = NameAtScale(stem, ext, scale);
-    cache[{moduleHandle, key, scale}] = bitmap;
+    cache[{module, key, scale}] = bitmap;
     return IBitmapHandle(std::move(bitmap), nFrames, framesAreHorizontal);
   }
   return {};

@@ -220,9 +220,11 @@ void IBubbleControl::Show(const IControl* caller, float x, float y, const char* 
 {
   mText = text ? text : "";
   const ITextExtent extent = MeasureText(mStyle, mText.c_str());
-  constexpr float kPadX = 6.f, kPadY = 3.f;
+  // The content box: at least the minimum, else the text with a margin on
+  // either side; the text is centred in it.
+  constexpr float kPadX = 6.f;
   const float w = std::max(minContentBounds.W(), extent.width + 2.f * kPadX);
-  const float h = std::max(minContentBounds.H(), extent.Height() + 2.f * kPadY);
+  const float h = std::max(minContentBounds.H(), extent.Height());
   const float editorW = mGraphics ? static_cast<float>(mGraphics->Width()) : w;
   const float editorH = mGraphics ? static_cast<float>(mGraphics->Height()) : h;
   const IRECT callerR = caller ? caller->GetRECT() : IRECT(x, y, x, y);

@@ -11,7 +11,10 @@ struct Table
 {
   const EmbeddedResource* entries;
   std::size_t count;
+  unsigned long long serial;
 };
+
+unsigned long long gNextSerial = 1;  // guarded by RegistryMutex
 
 std::mutex& RegistryMutex()
 {
@@ -38,7 +41,7 @@ bool EqualNoCase(const char* a, const char* b)
 void RegisterModuleResources(void* moduleHandle, const EmbeddedResource* table, std::size_t count)
 {
   std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry()[moduleHandle] = Table{table, table ? count : 0};
+  Registry()[moduleHandle] = Table{table, table ? count : 0, gNextSerial++};
 }
 
 void UnregisterModuleResources(void* moduleHandle)
@@ -62,6 +65,13 @@ ResourceData FindModuleResource(void* moduleHandle, const char* name, const char
       return {r.data, r.size};
   }
   return {};
+}
+
+unsigned long long ModuleResourcesSerial(void* moduleHandle)
+{
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  const auto it = Registry().find(moduleHandle);
+  return it == Registry().end() ? 0 : it->second.serial;
 }
 
 } // namespace iplug::igraphics

@@ -32,4 +32,8 @@ void UnregisterModuleResources(void* moduleHandle);
 // Any thread. Empty when the handle has no resource of that name and type.
 ResourceData FindModuleResource(void* moduleHandle, const char* name, const char* type);
 
+// Any thread. A number unique to each registration (0: none registered), so
+// that caches keyed by it never serve data from an earlier table.
+unsigned long long ModuleResourcesSerial(void* moduleHandle);
+
 } // namespace iplug::igraphics
