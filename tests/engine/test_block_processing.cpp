@@ -284,7 +284,9 @@ public:
   {
     mPushes.push_back({paramIdx, value, normalized});
   }
-  void SetEditorOpen(bool open) { mEditorOpen = open; }
+  bool EditorIsOpen() const override { return mOpen; }
+  void SetEditorOpen(bool open) { mOpen = open; }
+  bool mOpen = false;
 
   struct Push
   {
