@@ -44,7 +44,8 @@ public:
   CACFUnknown() { sActiveObjects.fetch_add(1, std::memory_order_relaxed); }
   CACFUnknown(const CACFUnknown&) = delete;
   CACFUnknown& operator=(const CACFUnknown&) = delete;
-  virtual ~CACFUnknown() { sActiveObjects.fetch_sub(1, std::memory_order_relaxed); }
+  // Pure: a CACFUnknown is always the base of the object that Release deletes.
+  virtual ~CACFUnknown() = 0;
 
   static int32_t ActiveObjects() { return sActiveObjects.load(std::memory_order_relaxed); }
 
@@ -62,3 +63,8 @@ private:
   std::atomic<uint32_t> mRefCount{1};
   static inline std::atomic<int32_t> sActiveObjects{0};
 };
+
+inline CACFUnknown::~CACFUnknown()
+{
+  sActiveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
