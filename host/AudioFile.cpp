@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vhost {
@@ -25,6 +26,9 @@ AudioData ReadAudioFile(const std::string& path)
 {
   if (access(path.c_str(), F_OK) != 0)
     throw HostError("input file " + path + " does not exist");
+  struct stat status{};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw HostError("input file " + path + " is a directory");
   if (access(path.c_str(), R_OK) != 0)
     throw HostError("input file " + path + " is not readable: " + std::strerror(errno));
 
