@@ -90,6 +90,20 @@ HostInstance::HostInstance(const EffectRecord& effect, const ComponentRecord& co
     throw HostError("effect " + effect.id + " failed to initialise");
   }
 
+  try
+  {
+    ReadParametersAndBuildContext(component);
+  }
+  catch (...)
+  {
+    mEffect->Uninitialize();
+    mEffect->Release();
+    throw;
+  }
+}
+
+void HostInstance::ReadParametersAndBuildContext(const ComponentRecord& component)
+{
   int32_t count = 0;
   mEffect->GetNumberOfParameters(&count);
   for (int32_t i = 0; i < count; ++i)

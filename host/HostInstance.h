@@ -48,6 +48,8 @@ public:
   void Render(const float* const* inputs, float* const* outputs, int nFrames);
 
 private:
+  void ReadParametersAndBuildContext(const ComponentRecord& component);
+
   std::unique_ptr<HostController> mController;
   AAX_IACFEffectParameters* mEffect = nullptr;
   AAX_CProcessProc mProcessProc = nullptr;
