@@ -64,20 +64,20 @@ std::vector<std::string> ParseOptions(const std::vector<std::string>& args, cons
       positional.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : specs)
       if (arg == s.name)
-        spec = &s;
-    if (!spec)
+        option = &s;
+    if (!option)
       throw HostError("unknown option " + arg);
-    if (!spec->takesValue)
+    if (!option->takesValue)
     {
-      spec->apply({});
+      option->apply({});
       continue;
     }
     if (i + 1 >= args.size())
       throw HostError("option " + arg + " needs a value");
-    spec->apply(args[++i]);
+    option->apply(args[++i]);
   }
   return positional;
 }
