@@ -2,7 +2,7 @@
 
 #include "EmbeddedResources.h"
 #include "Identity.h"
-#include "ModuleHandle.h"
+#include "AAX_Exports.h"
 
 #include <IGraphicsWin.h>
 #include <IParam.h>

@@ -1,6 +1,7 @@
-#include "ModuleHandle.h"
+#include "AAX_Exports.h"
 
-// Null until the load hook keeps the real handle. A program that links the
-// library's entry points gets their definition instead of this one, which
-// stays in the archive; programs without them (tests) set it themselves.
+// The module handle for programs that link the plug-in's code without the
+// library's entry points (tests): null unless the program sets it. The plug-in
+// library links the entry points' objects, whose definition (kept by the load
+// hook) comes first, so the linker never takes this one from the archive.
 void* gModuleHandle = nullptr;
