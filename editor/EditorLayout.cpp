@@ -1,8 +1,8 @@
 #include "EditorLayout.h"
 
+#include "AAX_Exports.h"
 #include "EmbeddedResources.h"
 #include "Identity.h"
-#include "AAX_Exports.h"
 
 #include <IGraphicsWin.h>
 #include <IParam.h>
@@ -15,17 +15,18 @@ using namespace iplug::igraphics;
 
 namespace {
 
-// The images and the font live in this library; they are registered under the
-// module handle once, before the first context looks for them. A racing
-// second registration of the same table is harmless.
+// The images and the font live in this library; they are registered under its
+// module handle before the first context looks for them, and again only if the
+// handle changes. Two first openings racing on two threads both register the
+// same table, which is harmless.
 void RegisterResourcesOnce(void* moduleHandle)
 {
-  static std::atomic<void*> sRegisteredFor{nullptr};
   static std::atomic<bool> sRegistered{false};
-  if (sRegistered.load(std::memory_order_acquire) && sRegisteredFor.load(std::memory_order_acquire) == moduleHandle)
+  static std::atomic<void*> sRegisteredFor{nullptr};
+  if (sRegistered.load(std::memory_order_acquire) && sRegisteredFor.load(std::memory_order_relaxed) == moduleHandle)
     return;
   RegisterEmbeddedResources(moduleHandle);
-  sRegisteredFor.store(moduleHandle, std::memory_order_release);
+  sRegisteredFor.store(moduleHandle, std::memory_order_relaxed);
   sRegistered.store(true, std::memory_order_release);
 }
 
