@@ -18,6 +18,9 @@ public:
   // Host or UI thread: turns the parameter's stored value into the derived
   // processing values that the audio thread reads at its next block.
   void HandleParamChange(int paramIdx) override;
+  // Host thread: the state chunk: the editor block, then every parameter value.
+  bool SerializePluginState(iplug::IStateChunk& chunk) const override;
+  int UnserializePluginState(const iplug::IStateChunk& chunk, int startPos) override;
 
   // Derived processing values. Written only by HandleParamChange (and once by
   // construction), read by block processing; each access is whole.

@@ -8,6 +8,7 @@ IPlugAPIBase::IPlugAPIBase(const IConfigRecord& config)
   , mParamChangedFromHost(new std::atomic<bool>[static_cast<size_t>(config.mNumParams > 0 ? config.mNumParams : 0)]())
 {
   SetIdentity(config);
+  SetEditorSizeLimits(config);
   // The timer's callbacks run in the message loop of the constructing thread.
   mTimerId = SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this);
 }
@@ -39,6 +40,7 @@ void IPlugAPIBase::DrainQueuesOnTimer()
 {
   if (!mHasEditor)
     return;
+  RunEditorWorkFromRestore();
   for (int i = 0; i < NParams(); ++i)
     if (mParamChangedFromHost[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel))
       PushParamValueToControls(i, ParamAt(i)->CurrentValue(), false);
