@@ -1,0 +1,185 @@
+#pragma once
+// What the state tests need of a host: a controller that records what the
+// plug-in posts, chunk records as the host allocates them, a plug-in that
+// records its handler calls and the values its controls receive, and the
+// editor's open and close as the graphics layer drives them.
+
+#include "VELM.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The host's side of one instance: 48 kHz; records every posted value.
+class RecordingController : public AAX_IACFController
+{
+public:
+  ACFRESULT QueryInterface(const acfIID& iid, void** out) override
+  {
+    if (!out)
+      return ACF_E_INVALIDARG;
+    *out = nullptr;
+    if (!(iid == IID_IAAXControllerV1) && !(iid == IID_IACFUnknown))
+      return ACF_E_NOINTERFACE;
+    *out = this;
+    AddRef();
+    return ACF_OK;
+  }
+  uint32_t AddRef() override { return ++mRefs; }
+  uint32_t Release() override { return --mRefs; } // owned by the test, never deleted here
+
+  AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override
+  {
+    *rate = 48000.0;
+    return AAX_SUCCESS;
+  }
+  AAX_Result SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
+  AAX_Result GetSignalLatency(int32_t* n) const override
+  {
+    *n = 0;
+    return AAX_SUCCESS;
+  }
+  AAX_Result PostCurrentValue(AAX_CParamID id, double normalized) override
+  {
+    posted[id] = normalized;
+    return AAX_SUCCESS;
+  }
+  AAX_Result PostTouchRequest(AAX_CParamID) override { return AAX_SUCCESS; }
+  AAX_Result PostReleaseRequest(AAX_CParamID) override { return AAX_SUCCESS; }
+
+  std::map<std::string, double> posted; // host parameter identifier -> last normalised value
+
+private:
+  uint32_t mRefs = 0;
+};
+
+// A plug-in that records the handler's indices and what reaches the controls.
+class ObservedPlugin : public VELM
+{
+public:
+  using VELM::VELM;
+
+  void HandleParamChange(int paramIdx) override
+  {
+    handled.push_back(paramIdx);
+    VELM::HandleParamChange(paramIdx);
+  }
+  void PushParamValueToControls(int paramIdx, double value, bool normalized) override
+  {
+    pushed.push_back({paramIdx, value, normalized});
+  }
+
+  struct Push
+  {
+    int index;
+    double value;
+    bool normalized;
+  };
+  std::vector<int> handled;
+  std::vector<Push> pushed;
+};
+
+struct ReleaseObserved
+{
+  void operator()(ObservedPlugin* plug) const { plug->Release(); }
+};
+using ObservedPtr = std::unique_ptr<ObservedPlugin, ReleaseObserved>;
+
+// A chunk record as the host allocates it: the header, then room for the data.
+class ChunkRecord
+{
+public:
+  explicit ChunkRecord(std::size_t room = 0)
+    : mBytes(sizeof(AAX_SPlugInChunk) + room)
+    , mStorage(new std::max_align_t[mBytes / sizeof(std::max_align_t) + 1])
+  {
+    std::memset(Get(), 0, mBytes);
+  }
+  ChunkRecord(AAX_CTypeID chunkId, const std::vector<unsigned char>& data) : ChunkRecord(data.size())
+  {
+    Get()->fChunkID = chunkId;
+    Get()->fSize = static_cast<int32_t>(data.size());
+    if (!data.empty())
+      std::memcpy(Get()->fData, data.data(), data.size());
+  }
+
+  AAX_SPlugInChunk* Get() { return reinterpret_cast<AAX_SPlugInChunk*>(mStorage.get()); }
+  std::vector<unsigned char> Data()
+  {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Get()->fData);
+    return {bytes, bytes + (Get()->fSize > 0 ? Get()->fSize : 0)};
+  }
+  // The whole record, header included.
+  std::size_t Bytes() const { return mBytes; }
+
+private:
+  std::size_t mBytes;
+  std::unique_ptr<std::max_align_t[]> mStorage;
+};
+
+// The state chunk written out by hand, independently of the framework's buffer.
+struct StateImage
+{
+  int32_t width = 0;
+  int32_t height = 0;
+  float scale = 0.0f;
+  std::array<double, kParamCount> values{};
+
+  std::vector<unsigned char> Bytes() const
+  {
+    std::vector<unsigned char> out;
+    auto put = [&out](uint64_t bits, int n) {
+      for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    uint32_t scaleBits;
+    std::memcpy(&scaleBits, &scale, 4);
+    put(scaleBits, 4);
+    for (double v : values)
+    {
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      put(bits, 8);
+    }
+    return out;
+  }
+
+  static StateImage From(const std::vector<unsigned char>& bytes)
+  {
+    StateImage image;
+    auto get = [&bytes](std::size_t pos, int n) {
+      uint64_t bits = 0;
+      for (int i = 0; i < n; ++i)
+        bits |= static_cast<uint64_t>(bytes.at(pos + static_cast<std::size_t>(i))) << (8 * i);
+      return bits;
+    };
+    image.width = static_cast<int32_t>(static_cast<uint32_t>(get(0, 4)));
+    image.height = static_cast<int32_t>(static_cast<uint32_t>(get(4, 4)));
+    const auto scaleBits = static_cast<uint32_t>(get(8, 4));
+    std::memcpy(&image.scale, &scaleBits, 4);
+    for (int i = 0; i < kParamCount; ++i)
+    {
+      const uint64_t bits = get(12 + 8 * static_cast<std::size_t>(i), 8);
+      std::memcpy(&image.values[static_cast<std::size_t>(i)], &bits, 8);
+    }
+    return image;
+  }
+};
+
+// The graphics layer's part in opening an editor, in miniature: built at the
+// initial size, resized to a remembered size when there is one, then open.
+inline void OpenEditor(iplug::igraphics::IGEditorDelegate& editor)
+{
+  int width = kEditorWidth, height = kEditorHeight;
+  float scale = 1.0f;
+  if (editor.RememberedEditorSize(width, height, scale))
+    editor.ConstrainEditorSize(width, height, scale);
+  editor.EditorOpened(width, height, scale);
+}
