@@ -9,18 +9,16 @@ using AAX_CBoolean = uint8_t;
 using AAX_CParamID = const char*;
 using AAX_CSampleRate = double;
 
-// Result codes.
+// Result codes: every code a host may receive from this plug-in, in one place.
 enum : AAX_Result
 {
   AAX_SUCCESS = 0,
-  AAX_ERROR_INVALID_PARAMETER_ID = -20001,
-  AAX_ERROR_INVALID_STRING_CONVERSION = -20002,
-  AAX_ERROR_INVALID_METER_INDEX = -20003,
-  AAX_ERROR_NULL_OBJECT = -20004,
-  AAX_ERROR_OLDER_VERSION = -20005,
+  AAX_ERROR_INVALID_PARAMETER_ID = -20001, // no registered host parameter has this identifier
+  AAX_ERROR_NULL_OBJECT = -20004,          // a required object or out-pointer is missing
   AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
   AAX_ERROR_INVALID_CHUNK_ID = -20007,
-  AAX_ERROR_UNKNOWN_EXCEPTION = -20042
+  AAX_ERROR_INVALID_PARAMETER_VALUE = -20008, // a normalised value that is not a number; nothing stored
+  AAX_ERROR_UNKNOWN_EXCEPTION = -20042     // an exception without a result code of its own
 };
 
 // A four-character code with its first character in the most significant byte.

@@ -1,5 +1,6 @@
 #include "AAX_CEffectParameters.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +32,7 @@ AAX_Result AAX_CEffectParameters::Initialize(IACFUnknown* controller)
   if (mController)
     mController->Release();
   mController = static_cast<AAX_IACFController*>(found);
-  return EffectInit();
+  return InitialiseEffect();
 }
 
 AAX_Result AAX_CEffectParameters::Uninitialize()
@@ -110,6 +111,8 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, d
   AAX_IParameter* p = FindParameter(id);
   if (!p)
     return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (std::isnan(normalizedValue))
+    return AAX_ERROR_INVALID_PARAMETER_VALUE;
   p->SetNormalizedValue(normalizedValue);
   return UpdateParameterNormalizedValue(id, normalizedValue);
 }
@@ -119,6 +122,8 @@ AAX_Result AAX_CEffectParameters::SetParameterValueFromPlugin(AAX_CParamID id, d
   AAX_IParameter* p = FindParameter(id);
   if (!p)
     return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (std::isnan(normalizedValue))
+    return AAX_ERROR_INVALID_PARAMETER_VALUE;
   p->SetNormalizedValue(normalizedValue);
   if (mController)
     mController->PostCurrentValue(id, p->GetNormalizedValue());

@@ -26,6 +26,7 @@ public:
   AAX_Result GetParameterInfo(AAX_CParamID id, AAX_SParameterInfo* info) const override;
   AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* normalizedValue) const override;
   // Stores the value in the host parameter, then hands it to UpdateParameterNormalizedValue.
+  // A value that is not a number is refused before anything is stored.
   AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double normalizedValue) override;
   AAX_Result GetParameterValueString(AAX_CParamID id, char* text, int32_t maxLength) const override;
   AAX_Result GetNumberOfChanges(int32_t* numChanges) const override;
@@ -40,7 +41,7 @@ public:
 
 protected:
   // Called by Initialize once the controller is known: register parameters here.
-  virtual AAX_Result EffectInit() { return AAX_SUCCESS; }
+  virtual AAX_Result InitialiseEffect() { return AAX_SUCCESS; }
   // A host parameter received a new normalised value from the host.
   virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalizedValue)
   {

@@ -5,6 +5,7 @@
 #include "AAX.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -157,10 +158,14 @@ public:
     std::snprintf(info.mUnit, sizeof info.mUnit, "%s", mDisplay->Unit().c_str());
     return info;
   }
-  double GetNormalizedValue() const override { return mNormalized; }
-  void SetNormalizedValue(double normalized) override { mNormalized = std::clamp(normalized, 0.0, 1.0); }
+  // Any thread: the host sets values on its threads, the editor's edits arrive on the UI thread.
+  double GetNormalizedValue() const override { return mNormalized.load(std::memory_order_relaxed); }
+  void SetNormalizedValue(double normalized) override
+  {
+    mNormalized.store(std::clamp(normalized, 0.0, 1.0), std::memory_order_relaxed);
+  }
   std::string ValueString() const override { return mDisplay->ValueToString(GetValue()); }
-  T GetValue() const { return mTaper->NormalizedToReal(mNormalized); }
+  T GetValue() const { return mTaper->NormalizedToReal(GetNormalizedValue()); }
 
 private:
   std::string mId;
@@ -170,5 +175,5 @@ private:
   std::unique_ptr<AAX_IDisplayDelegate<T>> mDisplay;
   bool mAutomatable;
   int32_t mNumSteps;
-  double mNormalized;
+  std::atomic<double> mNormalized; // 0..1
 };

@@ -89,8 +89,8 @@ bool IGEditorDelegate::RememberedEditorSize(int& width, int& height, float& scal
 
 void IGEditorDelegate::ConstrainEditorSize(int& width, int& height, float& scale, float initialScale) const
 {
-  width = std::clamp(width, mMinWidth, mMaxWidth);
-  height = std::clamp(height, mMinHeight, mMaxHeight);
+  width = std::clamp(width, GetMinWidth(), GetMaxWidth());
+  height = std::clamp(height, GetMinHeight(), GetMaxHeight());
   if (!std::isfinite(scale))
     scale = initialScale;
   scale = std::clamp(scale, 0.5f * initialScale, 2.0f * initialScale);
@@ -118,14 +118,6 @@ void IGEditorDelegate::RunEditorWorkFromRestore()
   if (mRefreshFromRestorePending.exchange(false, std::memory_order_acq_rel) && EditorIsOpen())
     for (int i = 0; i < NParams(); ++i)
       PushParamValueToControls(i, ParamAt(i)->NormalizedFromValue(), true);
-}
-
-void IGEditorDelegate::SetEditorSizeLimits(const IConfigRecord& config)
-{
-  mMinWidth = std::min(config.mEditorMinWidth, config.mEditorMaxWidth);
-  mMaxWidth = std::max(config.mEditorMinWidth, config.mEditorMaxWidth);
-  mMinHeight = std::min(config.mEditorMinHeight, config.mEditorMaxHeight);
-  mMaxHeight = std::max(config.mEditorMinHeight, config.mEditorMaxHeight);
 }
 
 } // namespace iplug::igraphics

@@ -5,11 +5,9 @@
 
 #include "IEditorDelegate.h"
 #include "IMutex.h"
-#include "IPlugConfig.h"
 #include "IPlugStructs.h"
 
 #include <atomic>
-#include <climits>
 #include <functional>
 
 namespace iplug::igraphics {
@@ -60,7 +58,7 @@ public:
   // UI thread: the size a new editor is resized to before its window opens;
   // false when one of the remembered values is 0 (open at the initial size).
   bool RememberedEditorSize(int& width, int& height, float& scale) const;
-  // Keeps width and height within the configured bounds and the scale within
+  // Keeps width and height within the editor bounds and the scale within
   // half and twice the editor's initial scale.
   void ConstrainEditorSize(int& width, int& height, float& scale, float initialScale = 1.0f) const;
   // UI thread: resizes the open editor (window included) within the bounds.
@@ -70,10 +68,6 @@ public:
   // UI thread, on the framework's timer tick: resizes and refreshes an open
   // editor as the last restore asked.
   void RunEditorWorkFromRestore();
-
-protected:
-  // Takes the editor bounds from the configuration (smaller value = lowest).
-  void SetEditorSizeLimits(const IConfigRecord& config);
 
 private:
   struct EditorSize
@@ -90,9 +84,6 @@ private:
   EditorSize mResizeFromRestore;          // asked of the open editor; under the lock
   bool mResizeFromRestorePending = false; // under the lock
   std::atomic<bool> mRefreshFromRestorePending{false};
-
-  int mMinWidth = 0, mMaxWidth = INT_MAX;
-  int mMinHeight = 0, mMaxHeight = INT_MAX;
 };
 
 } // namespace iplug::igraphics

@@ -1,5 +1,8 @@
 #include "IEditorDelegate.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace iplug {
 
 IEditorDelegate::IEditorDelegate(int nParams)
@@ -27,9 +30,18 @@ void IEditorDelegate::OnParamChange(int paramIdx, EParamChangeSource source, int
   HandleParamChange(paramIdx);
 }
 
+void IEditorDelegate::SetSizeConstraints(int widthA, int widthB, int heightA, int heightB)
+{
+  mMinWidth = std::min(widthA, widthB);
+  mMaxWidth = std::max(widthA, widthB);
+  mMinHeight = std::min(heightA, heightB);
+  mMaxHeight = std::max(heightA, heightB);
+}
+
 void IEditorDelegate::SetParamFromEditor(int paramIdx, double normalizedValue)
 {
-  if (IParam* param = ParamAt(paramIdx))
+  IParam* param = ParamAt(paramIdx);
+  if (param && !std::isnan(normalizedValue))
   {
     param->SetNormalized(normalizedValue);
     OnParamChange(paramIdx, kSourceUI);

@@ -43,8 +43,31 @@ public:
   }
   virtual bool EditorIsOpen() const { return false; }
 
+  // Editor size in points at scale 1 (at the start: the configured one), and
+  // the bounds that resizing keeps it within.
+  int GetEditorWidth() const { return mEditorWidth; }
+  int GetEditorHeight() const { return mEditorHeight; }
+  int GetMinWidth() const { return mMinWidth; }
+  int GetMaxWidth() const { return mMaxWidth; }
+  int GetMinHeight() const { return mMinHeight; }
+  int GetMaxHeight() const { return mMaxHeight; }
+  void SetEditorSize(int width, int height)
+  {
+    mEditorWidth = width;
+    mEditorHeight = height;
+  }
+  // Either value of a pair may be the larger: the smaller is kept as the
+  // lowest, the larger as the highest.
+  void SetSizeConstraints(int widthA, int widthB, int heightA, int heightB);
+
 private:
   std::vector<std::unique_ptr<IParam>> mParams;
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+  int mMinWidth = 0;
+  int mMaxWidth = 0;
+  int mMinHeight = 0;
+  int mMaxHeight = 0;
 };
 
 } // namespace iplug

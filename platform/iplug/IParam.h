@@ -3,6 +3,7 @@
 // held as one 64-bit atomic, plus its declared attributes.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,7 +69,12 @@ public:
 
   // Any thread: the stored value is always constrained and read/written whole.
   double CurrentValue() const { return mValue.load(std::memory_order_relaxed); }
-  void Set(double value) { mValue.exchange(Constrain(value), std::memory_order_relaxed); }
+  // A value that is not a number is ignored: the parameter keeps its value.
+  void Set(double value)
+  {
+    if (!std::isnan(value))
+      mValue.exchange(Constrain(value), std::memory_order_relaxed);
+  }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
   void SetToDefault() { Set(mDefault); }
 

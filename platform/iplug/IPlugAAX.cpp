@@ -1,6 +1,7 @@
 #include "IPlugAAX.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace iplug {
@@ -14,7 +15,7 @@ IPlugAAX::IPlugAAX(const HostInstanceInfo* info, const IConfigRecord& config)
 
 IPlugAAX::~IPlugAAX() = default;
 
-AAX_Result IPlugAAX::EffectInit()
+AAX_Result IPlugAAX::InitialiseEffect()
 {
   AddParameter(std::make_unique<AAX_CParameter<bool>>(
     kMasterBypassID, "Master Bypass", false, std::make_unique<AAX_CBinaryTaperDelegate<bool>>(),
@@ -67,6 +68,8 @@ AAX_Result IPlugAAX::SetHostParamNormalized(AAX_CParamID id, double normalizedVa
 {
   if (!id || !FindParameter(id))
     return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (std::isnan(normalizedValue))
+    return AAX_ERROR_INVALID_PARAMETER_VALUE;
   int number = 0;
   const char* end = id + std::strlen(id);
   const auto [ptr, ec] = std::from_chars(id, end, number);

@@ -18,7 +18,11 @@ public:
   IPlugAAX(const HostInstanceInfo* info, const IConfigRecord& config);
   ~IPlugAAX() override;
 
-  // Host thread: a host parameter "1".."N" set to a normalised value.
+  // Host thread: a host parameter "1".."N" set to a normalised value: index =
+  // identifier - 1; mapped through the parameter's shape, constrained, stored,
+  // queued for the editor, then handled. An identifier that names no registered
+  // parameter of the list fails with AAX_ERROR_INVALID_PARAMETER_ID, a value
+  // that is not a number with AAX_ERROR_INVALID_PARAMETER_VALUE; nothing is stored.
   AAX_Result SetHostParamNormalized(AAX_CParamID id, double normalizedValue);
   bool MasterBypass() const { return mMasterBypass.load(std::memory_order_relaxed); }
 
@@ -43,7 +47,10 @@ public:
   }
 
 protected:
-  AAX_Result EffectInit() override;
+  // Host thread, once the controller is known: registers "Master Bypass", then
+  // one host parameter per declared parameter; stores the host's sample rate
+  // and resets the processor.
+  AAX_Result InitialiseEffect() override;
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalizedValue) override;
   void TellHostParamValue(int paramIdx, double normalizedValue) override;
   void InformHostOfParamGesture(int paramIdx, bool begin) override;

@@ -1,14 +1,18 @@
 #include "IPlugAPIBase.h"
 
+#include <cmath>
+
 namespace iplug {
 
 IPlugAPIBase::IPlugAPIBase(const IConfigRecord& config)
   : IPluginBase(config.mNumParams, config.mNumPresets)
   , mHasEditor(config.mHasEditor)
+  , mHostCanResize(config.mHostCanResize)
   , mParamChangedFromHost(new std::atomic<bool>[static_cast<size_t>(config.mNumParams > 0 ? config.mNumParams : 0)]())
 {
   SetIdentity(config);
-  SetEditorSizeLimits(config);
+  SetEditorSize(config.mInitialEditorWidth, config.mInitialEditorHeight);
+  SetSizeConstraints(config.mEditorMinWidth, config.mEditorMaxWidth, config.mEditorMinHeight, config.mEditorMaxHeight);
   // The timer's callbacks run in the message loop of the constructing thread.
   mTimerId = SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this);
 }
@@ -54,8 +58,8 @@ void IPlugAPIBase::SetParamFromEditor(int paramIdx, double normalizedValue)
 void IPlugAPIBase::ApplyParamValueFromUI(int paramIdx, double normalizedValue)
 {
   IParam* param = ParamAt(paramIdx);
-  if (!param)
-    return;
+  if (!param || std::isnan(normalizedValue))
+    return; // nothing stored, nothing told
   param->SetNormalized(normalizedValue);
   TellHostParamValue(paramIdx, param->NormalizedFromValue());
   OnParamChange(paramIdx, kSourceUI, -1);

@@ -24,6 +24,7 @@ public:
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { InformHostOfParamGesture(paramIdx, false); }
 
   bool HasEditor() const { return mHasEditor; }
+  bool HostCanResize() const { return mHostCanResize; }
 
   // Host thread: marks a parameter whose value changed from the host side,
   // for the editor's controls at the next timer tick. Lock-free.
@@ -46,6 +47,7 @@ private:
   static void TimerProc(void* self, UINT_PTR timerId);
 
   bool mHasEditor;
+  bool mHostCanResize;
   UINT_PTR mTimerId = 0;
   std::unique_ptr<std::atomic<bool>[]> mParamChangedFromHost;
 };
