@@ -1,8 +1,8 @@
 #pragma once
-// What the state tests need of a host: a controller that records what the
-// plug-in posts, chunk records as the host allocates them, a plug-in that
-// records its handler calls and the values its controls receive, and the
-// editor's open and close as the graphics layer drives them.
+// What the state tests need of a host: chunk records as the host allocates
+// them, the state written out by hand, a plug-in that records its handler
+// calls and the values its controls receive, and the editor's opening as the
+// graphics layer drives it.
 
 #include "VELM.h"
 
@@ -10,53 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-// The host's side of one instance: 48 kHz; records every posted value.
-class RecordingController : public AAX_IACFController
-{
-public:
-  ACFRESULT QueryInterface(const acfIID& iid, void** out) override
-  {
-    if (!out)
-      return ACF_E_INVALIDARG;
-    *out = nullptr;
-    if (!(iid == IID_IAAXControllerV1) && !(iid == IID_IACFUnknown))
-      return ACF_E_NOINTERFACE;
-    *out = this;
-    AddRef();
-    return ACF_OK;
-  }
-  uint32_t AddRef() override { return ++mRefs; }
-  uint32_t Release() override { return --mRefs; } // owned by the test, never deleted here
-
-  AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override
-  {
-    *rate = 48000.0;
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t) override { return AAX_SUCCESS; }
-  AAX_Result GetSignalLatency(int32_t* n) const override
-  {
-    *n = 0;
-    return AAX_SUCCESS;
-  }
-  AAX_Result PostCurrentValue(AAX_CParamID id, double normalized) override
-  {
-    posted[id] = normalized;
-    return AAX_SUCCESS;
-  }
-  AAX_Result PostTouchRequest(AAX_CParamID) override { return AAX_SUCCESS; }
-  AAX_Result PostReleaseRequest(AAX_CParamID) override { return AAX_SUCCESS; }
-
-  std::map<std::string, double> posted; // host parameter identifier -> last normalised value
-
-private:
-  uint32_t mRefs = 0;
-};
 
 // A plug-in that records the handler's indices and what reaches the controls.
 class ObservedPlugin : public VELM

@@ -2,6 +2,7 @@
 // with whole, short, long and odd data, the compare, and the editor's size
 // travelling with the state.
 
+#include "FakeController.h"
 #include "PluginFixture.h"
 #include "StateHost.h"
 
@@ -79,7 +80,7 @@ protected:
     return image;
   }
 
-  RecordingController host;
+  FakeController host{48000.0};
   ObservedPtr plug = Make();
 };
 
@@ -227,15 +228,19 @@ TEST_F(StateChunk, EmptyChunkChangesNoValueButAnnouncesAndTellsTheHostEverything
   ASSERT_EQ(Restore(Current(400, 560, 1.5f).Bytes()), AAX_SUCCESS);
   const auto values = Values();
   plug->handled.clear();
-  host.posted.clear();
+  const size_t postedBefore = host.Posted().size();
   const int32_t changes = Changes();
 
   ASSERT_EQ(Restore({}), AAX_SUCCESS);
   EXPECT_EQ(Values(), values);
   EXPECT_EQ(plug->handled, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
-  ASSERT_EQ(host.posted.size(), 13u); // the meter has no host parameter
+  const auto posted = host.Posted();
+  ASSERT_EQ(posted.size() - postedBefore, 13u); // the meter has no host parameter
   for (int i = 0; i < 13; ++i)
-    EXPECT_EQ(host.posted[std::to_string(i + 1)], plug->ParamAt(i)->NormalizedFromValue()) << i;
+  {
+    EXPECT_EQ(posted[postedBefore + static_cast<size_t>(i)].first, std::to_string(i + 1));
+    EXPECT_EQ(posted[postedBefore + static_cast<size_t>(i)].second, plug->ParamAt(i)->NormalizedFromValue()) << i;
+  }
   double normalized = -1.0;
   ASSERT_EQ(plug->GetParameterNormalizedValue("3", &normalized), AAX_SUCCESS);
   EXPECT_EQ(normalized, (-4.5 + 15.0) / 30.0);
