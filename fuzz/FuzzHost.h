@@ -4,6 +4,8 @@
 
 #include "VELM.h"
 
+#include <IGraphicsWin.h>
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -77,6 +79,16 @@ inline VelmPtr MakeInitialisedPlugin(FuzzController& controller)
   VelmPtr plug(CreateInstanceLocked(&info));
   plug->Initialize(&controller);
   return plug;
+}
+
+// Opens a bare editor: the context at the initial size, without layout.
+inline void OpenBareEditor(VELM& plug)
+{
+  plug.mGraphicsFactory = [&plug]() -> iplug::igraphics::IGraphics* {
+    return new iplug::igraphics::IGraphicsWin(plug, kEditorWidth, kEditorHeight, 60, 1.f);
+  };
+  plug.mLayoutCallback = nullptr;
+  plug.OpenEditorWindow(nullptr);
 }
 
 // The host's save: the size, then the data.

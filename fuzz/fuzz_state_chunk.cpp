@@ -38,7 +38,10 @@ void Run(FuzzController& controller, const uint8_t* data, size_t size, bool edit
   const auto id = static_cast<AAX_CTypeID>(kUniqueId);
   VelmPtr plug = MakeInitialisedPlugin(controller);
   if (editorOpen)
-    plug->EditorOpened(kEditorWidth, kEditorHeight, 1.0f);
+  {
+    OpenBareEditor(*plug);
+    Check(plug->EditorIsOpen(), "editor opens");
+  }
 
   FuzzRecord record(size);
   record.Get()->fChunkID = id;
@@ -79,7 +82,10 @@ void Run(FuzzController& controller, const uint8_t* data, size_t size, bool edit
   Check(SaveChunk(*plug) == saved, "restore of a saved chunk saves the same bytes");
 
   if (editorOpen)
-    plug->EditorClosed(kEditorWidth, kEditorHeight, 1.0f);
+  {
+    plug->CloseEditorWindow();
+    Check(SaveChunk(*plug) == saved, "closing keeps the editor's size for the state");
+  }
 }
 
 } // namespace

@@ -38,14 +38,14 @@ int main(int argc, char** argv)
   std::vector<Seed> seeds;
   seeds.push_back({"fresh", SaveChunk(*plug)});
 
-  plug->EditorOpened(kEditorWidth, kEditorHeight, 1.0f);
+  OpenBareEditor(*plug);
   seeds.push_back({"editor-open", SaveChunk(*plug)});
-  plug->EditorResized(500, 700, 1.5f);
+  plug->ResizeEditor(500, 700, 1.5f);
   for (auto [idx, value] : {std::pair{kParamInput, 4.2}, {kParamLowMidFrequency, 1200.0}, {kParamBypass, 0.0},
                             {kParamOversampling, 1.0}, {kParamHighMidFrequency, 12.5}, {kParamMeter, 0.7}})
     plug->ParamAt(idx)->Set(value);
   seeds.push_back({"moved", SaveChunk(*plug)});
-  plug->EditorClosed(500, 700, 1.5f);
+  plug->CloseEditorWindow();
 
   const std::vector<unsigned char> moved = seeds.back().bytes;
   seeds.push_back({"short", {moved.begin(), moved.begin() + 60}});

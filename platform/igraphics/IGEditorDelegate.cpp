@@ -1,15 +1,157 @@
 #include "IGEditorDelegate.h"
 
+#include <IParam.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace iplug::igraphics {
 
+IGEditorDelegate::IGEditorDelegate(int nParams) : iplug::IEditorDelegate(nParams) {}
+
+IGEditorDelegate::~IGEditorDelegate()
+{
+  if (mGraphics)
+    CloseEditorWindow();
+}
+
+void* IGEditorDelegate::OpenEditorWindow(void* parent)
+{
+  if (mGraphics)
+    return nullptr;
+  BuildEditorGraphics();
+  if (!mGraphics)
+    return nullptr;
+  EditorSize remembered;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    remembered = mRemembered;
+    mOpenSize = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
+    mResizeFromRestorePending = false;
+    mEditorOpen.store(true, std::memory_order_release);
+  }
+  if (remembered.width != 0 && remembered.height != 0 && remembered.scale != 0.f)
+    ResizeEditor(remembered.width, remembered.height, remembered.scale);
+  void* window = mGraphics->OpenChildWindow(parent);
+  if (!window)
+  {
+    {
+      std::lock_guard<std::mutex> lock(mSizeLock);
+      mEditorOpen.store(false, std::memory_order_release);
+    }
+    mGraphics.reset();
+    return nullptr;
+  }
+  RunEditorLayout();
+  NotifyEditorOpened();
+  return window;
+}
+
+void IGEditorDelegate::CloseEditorWindow()
+{
+  if (!mGraphics)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    mRemembered = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
+    if (mResizeFromRestorePending)
+    {
+      // A restore's size that the closing editor never took still wins; the
+      // next opening keeps it within the bounds.
+      mRemembered = mResizeFromRestore;
+      mResizeFromRestorePending = false;
+    }
+    mEditorOpen.store(false, std::memory_order_release);
+  }
+  mGraphics->CloseChildWindow();
+  mGraphics.reset();
+}
+
+void IGEditorDelegate::BuildEditorGraphics()
+{
+  if (mGraphicsFactory)
+    mGraphics.reset(mGraphicsFactory());
+}
+
+void IGEditorDelegate::RunEditorLayout()
+{
+  if (mGraphics && mLayoutCallback)
+    mLayoutCallback(mGraphics.get());
+  if (mGraphics)
+    mGraphics->SetAllControlsDirty();
+}
+
+void IGEditorDelegate::NotifyEditorOpened()
+{
+  for (int i = 0; i < NParams(); ++i)
+    if (const iplug::IParam* p = ParamAt(i))
+      PushParamValueToControls(i, p->NormalizedFromValue(), true);
+}
+
+void IGEditorDelegate::PushParamValueToControls(int paramIdx, double value, bool normalized)
+{
+  if (!mGraphics)
+    return;
+  const iplug::IParam* p = ParamAt(paramIdx);
+  if (!p)
+    return;
+  double v = normalized ? value : p->ToNormalized(value);
+  v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (v > 0.0 ? 1.0 : 0.0);
+  mGraphics->SetControlValuesFromDelegate(paramIdx, v);
+}
+
+void IGEditorDelegate::ResizeEditor(int width, int height, float scale)
+{
+  if (!mGraphics || !std::isfinite(scale) || !(scale > 0.f))
+    return;
+  const int w = std::clamp(width, GetMinWidth(), GetMaxWidth());
+  const int h = std::clamp(height, GetMinHeight(), GetMaxHeight());
+  const float s = std::clamp(scale, mGraphics->GetMinScale(), mGraphics->GetMaxScale());
+  mGraphics->Resize(w, h, s);
+}
+
+void IGEditorDelegate::EditorResized(int width, int height, float scale)
+{
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  if (mEditorOpen.load(std::memory_order_relaxed))
+    mOpenSize = {width, height, scale};
+}
+
+int IGEditorDelegate::GetEditorWidth() const
+{
+  if (mGraphics)
+    return mGraphics->Width();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.width;
+}
+
+int IGEditorDelegate::GetEditorHeight() const
+{
+  if (mGraphics)
+    return mGraphics->Height();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.height;
+}
+
+float IGEditorDelegate::GetEditorScale() const
+{
+  if (mGraphics)
+    return mGraphics->GetDrawScale();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.scale;
+}
+
+void IGEditorDelegate::SetRememberedEditorSize(int width, int height, float scale)
+{
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  mRemembered = {width, height, scale};
+}
+
 bool IGEditorDelegate::WriteEditorState(IStateChunk& chunk) const
 {
   EditorSize size;
   {
-    IMutexGuard guard(mEditorSizeLock);
+    std::lock_guard<std::mutex> lock(mSizeLock);
     size = mEditorOpen.load(std::memory_order_relaxed) ? mOpenSize : mRemembered;
   }
   bool hasData = chunk.Put(&size.width) > 0;
@@ -24,12 +166,12 @@ int IGEditorDelegate::ReadEditorState(const IStateChunk& chunk, int startPos)
   pos = chunk.Get(&size.height, pos);
   pos = chunk.Get(&size.scale, pos);
   if (!std::isfinite(size.scale))
-    size.scale = 0.0f; // no resize, like a missing scale
+    size.scale = 0.f; // no resize, like a missing scale
 
-  IMutexGuard guard(mEditorSizeLock);
+  std::lock_guard<std::mutex> lock(mSizeLock);
   if (mEditorOpen.load(std::memory_order_relaxed))
   {
-    if (size.width != 0 && size.height != 0 && size.scale != 0.0f)
+    if (size.width != 0 && size.height != 0 && size.scale != 0.f)
     {
       mResizeFromRestore = size;
       mResizeFromRestorePending = true;
@@ -47,75 +189,20 @@ void IGEditorDelegate::RefreshControlsAfterRestore()
   mRefreshFromRestorePending.store(true, std::memory_order_release);
 }
 
-void IGEditorDelegate::EditorOpened(int width, int height, float scale)
-{
-  IMutexGuard guard(mEditorSizeLock);
-  mOpenSize = {width, height, scale};
-  mResizeFromRestorePending = false;
-  mEditorOpen.store(true, std::memory_order_release);
-}
-
-void IGEditorDelegate::EditorResized(int width, int height, float scale)
-{
-  IMutexGuard guard(mEditorSizeLock);
-  if (mEditorOpen.load(std::memory_order_relaxed))
-    mOpenSize = {width, height, scale};
-}
-
-void IGEditorDelegate::EditorClosed(int width, int height, float scale)
-{
-  IMutexGuard guard(mEditorSizeLock);
-  mRemembered = {width, height, scale};
-  if (mResizeFromRestorePending)
-  {
-    // A restore's size that the closing editor never took still wins.
-    mRemembered = mResizeFromRestore;
-    ConstrainEditorSize(mRemembered.width, mRemembered.height, mRemembered.scale);
-    mResizeFromRestorePending = false;
-  }
-  mEditorOpen.store(false, std::memory_order_release);
-}
-
-bool IGEditorDelegate::RememberedEditorSize(int& width, int& height, float& scale) const
-{
-  IMutexGuard guard(mEditorSizeLock);
-  if (mRemembered.width == 0 || mRemembered.height == 0 || mRemembered.scale == 0.0f)
-    return false;
-  width = mRemembered.width;
-  height = mRemembered.height;
-  scale = mRemembered.scale;
-  return true;
-}
-
-void IGEditorDelegate::ConstrainEditorSize(int& width, int& height, float& scale, float initialScale) const
-{
-  width = std::clamp(width, GetMinWidth(), GetMaxWidth());
-  height = std::clamp(height, GetMinHeight(), GetMaxHeight());
-  if (!std::isfinite(scale))
-    scale = initialScale;
-  scale = std::clamp(scale, 0.5f * initialScale, 2.0f * initialScale);
-}
-
-void IGEditorDelegate::ResizeEditor(int width, int height, float scale)
-{
-  ConstrainEditorSize(width, height, scale);
-  EditorResized(width, height, scale);
-}
-
 void IGEditorDelegate::RunEditorWorkFromRestore()
 {
   bool resize = false;
   EditorSize size;
   {
-    IMutexGuard guard(mEditorSizeLock);
-    resize = mResizeFromRestorePending && mEditorOpen.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    resize = mResizeFromRestorePending;
     size = mResizeFromRestore;
     mResizeFromRestorePending = false;
   }
   if (resize)
     ResizeEditor(size.width, size.height, size.scale);
 
-  if (mRefreshFromRestorePending.exchange(false, std::memory_order_acq_rel) && EditorIsOpen())
+  if (mRefreshFromRestorePending.exchange(false, std::memory_order_acq_rel) && mGraphics)
     for (int i = 0; i < NParams(); ++i)
       PushParamValueToControls(i, ParamAt(i)->NormalizedFromValue(), true);
 }

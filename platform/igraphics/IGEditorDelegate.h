@@ -1,43 +1,78 @@
 #pragma once
-// The editor delegate of the graphics layer: it makes and lays out the
-// editor's graphics context through two callbacks the plug-in installs, and
-// keeps the editor's size for the saved state while no editor is open.
+// The editor delegate of the graphics layer: creates the graphics context
+// through the plug-in's factory, runs the plug-in's layout on it, feeds its
+// controls with parameter values, and remembers the editor's size and scale
+// between openings and for the saved state. UI thread, unless a function says
+// otherwise.
 
-#include "IEditorDelegate.h"
-#include "IMutex.h"
-#include "IPlugStructs.h"
+#include "IGraphics.h"
+
+#include <IEditorDelegate.h>
+#include <IPlugStructs.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace iplug::igraphics {
 
-class IGraphics;
-
-class IGEditorDelegate : public IEditorDelegate
+class IGEditorDelegate : public iplug::IEditorDelegate
 {
 public:
-  explicit IGEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
-  ~IGEditorDelegate() override = default;
+  explicit IGEditorDelegate(int nParams);
+  ~IGEditorDelegate() override;
 
-  // Installed by the plug-in; called on the UI thread when the editor opens.
+  // Installed by the plug-in: creates the context for one opening (the
+  // delegate owns it until close), and lays it out once.
   std::function<IGraphics*()> mGraphicsFactory;
   std::function<void(IGraphics*)> mLayoutCallback;
 
+  // Opens the editor inside the host's window: builds the context, applies the
+  // remembered size and scale, opens the window, runs the layout and sends every
+  // parameter's value to the controls. Returns the window, null on failure (or
+  // when already open).
+  void* OpenEditorWindow(void* parent);
+  // Remembers the size and scale, closes the window and deletes the context.
+  void CloseEditorWindow();
+
+  IGraphics* GetUI() const { return mGraphics.get(); }
+  // Any thread: whether a graphics context exists.
   bool EditorIsOpen() const override { return mEditorOpen.load(std::memory_order_acquire); }
 
-  // ---- The editor's size in the saved state --------------------------------
-  // The host thread that saves or restores never touches the editor itself:
-  // size and open flag are shared with the UI thread under mEditorSizeLock
-  // (never taken on the audio thread), and what a restore asks of an open
-  // editor runs on the UI thread's next timer tick (RunEditorWorkFromRestore).
+  // Sets the controls bound to the parameter; value is normalised or in the
+  // parameter's unit, and is normalised through the parameter's range and
+  // limited to 0..1. Does nothing while no editor is open.
+  void PushParamValueToControls(int paramIdx, double value, bool normalized) override;
 
-  // Bytes of the editor block: width, height, scale.
+  // Resizes an open editor, keeping width and height within the editor size
+  // limits and the scale within half and twice the context's initial scale.
+  void ResizeEditor(int width, int height, float scale);
+  // Called by the context whenever its size or scale changed (also by its
+  // corner resizer), so that saves on a host thread see the current size.
+  void EditorResized(int width, int height, float scale);
+
+  // The open editor's size and scale, else the remembered ones (0, 0, 0.0
+  // until an editor closed or a state set them).
+  int GetEditorWidth() const;
+  int GetEditorHeight() const;
+  float GetEditorScale() const;
+  // For a state restore while no editor is open.
+  void SetRememberedEditorSize(int width, int height, float scale);
+
+  // ---- The editor block of the saved state ---------------------------------
+  // A host thread saves and restores while the UI thread owns the editor. The
+  // host thread never touches the context: the open flag, a copy of the open
+  // editor's size, the remembered size and a restore's resize request are
+  // shared under mSizeLock (never taken on the audio thread), and what a
+  // restore asks of an open editor runs on the UI thread's next timer tick.
+
+  // Bytes of the editor block: width, height (int32), scale (float32).
   static constexpr int kEditorStateBytes = 12;
 
-  // Host thread: appends width, height (int32, points at scale 1) and drawing
-  // scale (float32): the open editor's, else the remembered ones. Returns
-  // whether the buffer holds data.
+  // Host thread: appends width, height (points at scale 1) and drawing scale:
+  // the open editor's, else the remembered ones. Returns whether the buffer
+  // holds data.
   bool WriteEditorState(IStateChunk& chunk) const;
   // Host thread: reads the editor block at startPos; a value the data does not
   // hold in full reads as 0, and so does a scale that is not a finite number.
@@ -48,41 +83,31 @@ public:
   // Host thread: every parameter's value goes to the open editor's controls
   // at the next tick.
   void RefreshControlsAfterRestore();
-
-  // UI thread, by the graphics layer: an editor opened at, was resized to, or
-  // closed at this size. The size at close is remembered for the next opening
-  // and for saves while no editor is open.
-  void EditorOpened(int width, int height, float scale);
-  void EditorResized(int width, int height, float scale);
-  void EditorClosed(int width, int height, float scale);
-  // UI thread: the size a new editor is resized to before its window opens;
-  // false when one of the remembered values is 0 (open at the initial size).
-  bool RememberedEditorSize(int& width, int& height, float& scale) const;
-  // Keeps width and height within the editor bounds and the scale within
-  // half and twice the editor's initial scale.
-  void ConstrainEditorSize(int& width, int& height, float& scale, float initialScale = 1.0f) const;
-  // UI thread: resizes the open editor (window included) within the bounds.
-  // The graphics layer overrides it to resize its context and window, then
-  // reports the size through EditorResized; this version only records it.
-  virtual void ResizeEditor(int width, int height, float scale);
   // UI thread, on the framework's timer tick: resizes and refreshes an open
   // editor as the last restore asked.
   void RunEditorWorkFromRestore();
+
+protected:
+  void BuildEditorGraphics();
+  void RunEditorLayout();
+  void NotifyEditorOpened();
 
 private:
   struct EditorSize
   {
     int width = 0;
     int height = 0;
-    float scale = 0.0f;
+    float scale = 0.f;
   };
 
-  mutable IMutex mEditorSizeLock;
-  std::atomic<bool> mEditorOpen{false};   // written under the lock
-  EditorSize mOpenSize;                   // the open editor's size; under the lock
-  EditorSize mRemembered;                 // 0, 0, 0.0 until a close or a restore; under the lock
-  EditorSize mResizeFromRestore;          // asked of the open editor; under the lock
-  bool mResizeFromRestorePending = false; // under the lock
+  std::unique_ptr<IGraphics> mGraphics;
+
+  mutable std::mutex mSizeLock;
+  std::atomic<bool> mEditorOpen{false};   // = the context exists; written under mSizeLock
+  EditorSize mOpenSize;                   // copy of the context's size; under mSizeLock
+  EditorSize mRemembered;                 // under mSizeLock
+  EditorSize mResizeFromRestore;          // under mSizeLock
+  bool mResizeFromRestorePending = false; // under mSizeLock
   std::atomic<bool> mRefreshFromRestorePending{false};
 };
 

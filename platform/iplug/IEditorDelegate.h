@@ -43,18 +43,18 @@ public:
   }
   virtual bool EditorIsOpen() const { return false; }
 
-  // Editor size in points at scale 1 (at the start: the configured one), and
-  // the bounds that resizing keeps it within.
-  int GetEditorWidth() const { return mEditorWidth; }
-  int GetEditorHeight() const { return mEditorHeight; }
+  // The configured editor size in points at scale 1 (reported to the host as
+  // the view size), and the bounds that resizing keeps an editor within.
+  int GetInitialEditorWidth() const { return mInitialEditorWidth; }
+  int GetInitialEditorHeight() const { return mInitialEditorHeight; }
   int GetMinWidth() const { return mMinWidth; }
   int GetMaxWidth() const { return mMaxWidth; }
   int GetMinHeight() const { return mMinHeight; }
   int GetMaxHeight() const { return mMaxHeight; }
-  void SetEditorSize(int width, int height)
+  void SetInitialEditorSize(int width, int height)
   {
-    mEditorWidth = width;
-    mEditorHeight = height;
+    mInitialEditorWidth = width;
+    mInitialEditorHeight = height;
   }
   // Either value of a pair may be the larger: the smaller is kept as the
   // lowest, the larger as the highest.
@@ -62,12 +62,12 @@ public:
 
 private:
   std::vector<std::unique_ptr<IParam>> mParams;
-  int mEditorWidth = 0;
-  int mEditorHeight = 0;
-  int mMinWidth = 0;
-  int mMaxWidth = 0;
-  int mMinHeight = 0;
-  int mMaxHeight = 0;
+  int mInitialEditorWidth = 0;
+  int mInitialEditorHeight = 0;
+  int mMinWidth = 1;
+  int mMaxWidth = 1 << 16;
+  int mMinHeight = 1;
+  int mMaxHeight = 1 << 16;
 };
 
 } // namespace iplug

@@ -11,7 +11,7 @@ IPlugAPIBase::IPlugAPIBase(const IConfigRecord& config)
   , mParamChangedFromHost(new std::atomic<bool>[static_cast<size_t>(config.mNumParams > 0 ? config.mNumParams : 0)]())
 {
   SetIdentity(config);
-  SetEditorSize(config.mInitialEditorWidth, config.mInitialEditorHeight);
+  SetInitialEditorSize(config.mInitialEditorWidth, config.mInitialEditorHeight);
   SetSizeConstraints(config.mEditorMinWidth, config.mEditorMaxWidth, config.mEditorMinHeight, config.mEditorMaxHeight);
   // The timer's callbacks run in the message loop of the constructing thread.
   mTimerId = SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this);

@@ -6,6 +6,8 @@
 
 #include "VELM.h"
 
+#include <IGraphicsWin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,7 @@ public:
   void PushParamValueToControls(int paramIdx, double value, bool normalized) override
   {
     pushed.push_back({paramIdx, value, normalized});
+    VELM::PushParamValueToControls(paramIdx, value, normalized);
   }
 
   struct Push
@@ -129,13 +132,13 @@ struct StateImage
   }
 };
 
-// The graphics layer's part in opening an editor, in miniature: built at the
-// initial size, resized to a remembered size when there is one, then open.
-inline void OpenEditor(iplug::igraphics::IGEditorDelegate& editor)
+// Opens the plug-in's editor as a host does. Unless the plug-in installed
+// its own, the editor is a bare context at the initial size, without layout.
+inline void OpenEditor(iplug::igraphics::IGEditorDelegate& dlg)
 {
-  int width = kEditorWidth, height = kEditorHeight;
-  float scale = 1.0f;
-  if (editor.RememberedEditorSize(width, height, scale))
-    editor.ConstrainEditorSize(width, height, scale);
-  editor.EditorOpened(width, height, scale);
+  if (!dlg.mGraphicsFactory)
+    dlg.mGraphicsFactory = [&dlg]() -> iplug::igraphics::IGraphics* {
+      return new iplug::igraphics::IGraphicsWin(dlg, kEditorWidth, kEditorHeight, 60, 1.f);
+    };
+  dlg.OpenEditorWindow(nullptr);
 }

@@ -92,8 +92,8 @@ TEST(Construction, FrameworkKeepsTheConfiguration)
 
   EXPECT_TRUE(plug->HasEditor());
   EXPECT_FALSE(plug->HostCanResize());
-  EXPECT_EQ(plug->GetEditorWidth(), 362);
-  EXPECT_EQ(plug->GetEditorHeight(), 506);
+  EXPECT_EQ(plug->GetInitialEditorWidth(), 362);
+  EXPECT_EQ(plug->GetInitialEditorHeight(), 506);
   EXPECT_EQ(plug->GetMinWidth(), 181);
   EXPECT_EQ(plug->GetMaxWidth(), 724);
   EXPECT_EQ(plug->GetMinHeight(), 253);
@@ -117,8 +117,8 @@ TEST(Construction, EditorBoundsKeepTheSmallerAndLargerOfEachPair)
   EXPECT_EQ(base->GetMaxWidth(), 400);
   EXPECT_EQ(base->GetMinHeight(), 10);
   EXPECT_EQ(base->GetMaxHeight(), 300);
-  EXPECT_EQ(base->GetEditorWidth(), 100);
-  EXPECT_EQ(base->GetEditorHeight(), 50);
+  EXPECT_EQ(base->GetInitialEditorWidth(), 100);
+  EXPECT_EQ(base->GetInitialEditorHeight(), 50);
   EXPECT_EQ(base->NPresets(), 0);
   base->Release();
 }

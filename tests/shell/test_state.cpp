@@ -105,11 +105,12 @@ TEST_F(StateChunk, EditorAtItsInitialSizeIsSavedAs362By506AtScale1)
 {
   const std::vector<unsigned char> expected = {0x6a, 0x01, 0x00, 0x00, 0xfa, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3f};
   OpenEditor(*plug); // nothing remembered yet: the initial size
+  ASSERT_TRUE(plug->EditorIsOpen());
   std::vector<unsigned char> bytes = Save();
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 12), expected);
 
   // Closed, the editor's last size is remembered for the state.
-  plug->EditorClosed(kEditorWidth, kEditorHeight, 1.0f);
+  plug->CloseEditorWindow();
   bytes = Save();
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 12), expected);
 }
@@ -167,7 +168,11 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
     EXPECT_EQ(before.scale, r.scale);
 
     OpenEditor(*plug);
-    const StateImage open = SaveImage();
+    ASSERT_NE(plug->GetUI(), nullptr);
+    EXPECT_EQ(plug->GetUI()->Width(), r.openWidth);
+    EXPECT_EQ(plug->GetUI()->Height(), r.openHeight);
+    EXPECT_EQ(plug->GetUI()->GetDrawScale(), r.openScale);
+    const StateImage open = SaveImage(); // a save while open writes the open editor's size
     EXPECT_EQ(open.width, r.openWidth);
     EXPECT_EQ(open.height, r.openHeight);
     EXPECT_EQ(open.scale, r.openScale);
@@ -203,6 +208,7 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
     EXPECT_EQ(image.height, h);
     EXPECT_EQ(image.scale, s);
     plug->OnTimer();
+    EXPECT_EQ(plug->GetUI()->Width(), r.w);
     image = SaveImage();
     EXPECT_EQ(image.width, r.w);
     EXPECT_EQ(image.height, r.h);
@@ -212,13 +218,27 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
 
   // A restore's size that the editor never took before closing is remembered.
   ASSERT_EQ(Restore(Current(450, 600, 1.25f).Bytes()), AAX_SUCCESS);
-  plug->EditorClosed(w, h, s);
+  plug->CloseEditorWindow();
   const StateImage closed = SaveImage();
   EXPECT_EQ(closed.width, 450);
   EXPECT_EQ(closed.height, 600);
   EXPECT_EQ(closed.scale, 1.25f);
   plug->OnTimer(); // nothing is left for a closed editor
   EXPECT_EQ(SaveImage().width, 450);
+  OpenEditor(*plug);
+  EXPECT_EQ(plug->GetUI()->Width(), 450);
+  EXPECT_EQ(plug->GetUI()->GetDrawScale(), 1.25f);
+}
+
+// The corner resizer changes the scale inside the graphics layer; a save on
+// the host thread sees it.
+TEST_F(StateChunk, SaveSeesAResizeFromTheEditorItself)
+{
+  OpenEditor(*plug);
+  plug->GetUI()->ResizeByScaleFromHandle(1.5f);
+  EXPECT_EQ(SaveImage().scale, 1.5f);
+  plug->CloseEditorWindow();
+  EXPECT_EQ(SaveImage().scale, 1.5f);
 }
 
 TEST_F(StateChunk, EmptyChunkChangesNoValueButAnnouncesAndTellsTheHostEverything)
@@ -362,10 +382,11 @@ TEST_F(StateChunk, RestoredValuesReachTheControlsOnTheUiTick)
   EXPECT_TRUE(plug->pushed.empty());
 
   OpenEditor(*plug);
+  plug->pushed.clear(); // the opening's own values
   ASSERT_EQ(Restore(image.Bytes()), AAX_SUCCESS);
   EXPECT_TRUE(plug->pushed.empty()); // not from the restoring thread
   plug->OnTimer();
-  ASSERT_EQ(plug->pushed.size(), static_cast<size_t>(kParamCount));
+  ASSERT_GE(plug->pushed.size(), static_cast<size_t>(kParamCount));
   for (int i = 0; i < kParamCount; ++i)
   {
     EXPECT_EQ(plug->pushed[static_cast<size_t>(i)].index, i);
@@ -375,7 +396,8 @@ TEST_F(StateChunk, RestoredValuesReachTheControlsOnTheUiTick)
   EXPECT_EQ(plug->pushed[kParamLowMidFrequency].value, 0.5);
   plug->pushed.clear();
   plug->OnTimer();
-  EXPECT_TRUE(plug->pushed.empty()); // once per restore
+  for (const auto& push : plug->pushed) // once per restore; the meter's own hand-off may follow
+    EXPECT_FALSE(push.normalized) << push.index;
 }
 
 TEST_F(StateChunk, CompareLooksAtTheValuesOnly)

@@ -48,10 +48,9 @@ TEST(StateChunkThreads, RestoresAndSavesWhileTheEditorLives)
     plug->OnTimer();
     plug->ResizeEditor(400 + round % 100, 560, 1.0f);
     plug->OnTimer();
-    int w = 0, h = 0;
-    float s = 0.0f;
-    plug->RememberedEditorSize(w, h, s);
-    plug->EditorClosed(362, 506, 1.0f);
+    plug->CloseEditorWindow();
+    plug->OnTimer();
+    EXPECT_GT(plug->GetEditorWidth(), 0);
     ++round;
   }
   hostThread.join();

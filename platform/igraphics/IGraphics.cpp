@@ -1,0 +1,288 @@
+#include "IGraphics.h"
+
+#include "IGEditorDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+  : mDelegate(dlg),
+    mWidth(std::max(1, w)),
+    mHeight(std::max(1, h)),
+    mFPS(fps),
+    mDrawScale(std::isfinite(scale) && scale > 0.f ? scale : 1.f),
+    mInitialScale(mDrawScale)
+{
+}
+
+IGraphics::~IGraphics() = default;
+
+void IGraphics::AddCornerResizer(EUIResizerMode mode, bool layoutOnResize, IColor color, IColor mouseOverColor,
+                                 IColor dragColor, float size)
+{
+  // Only resizing by scale, without relayout, is supported: the logical size
+  // stays and the layout is never run twice on one context.
+  (void)mode, (void)layoutOnResize;
+  mCornerResizer = std::make_unique<ICornerResizerControl>(IRECT(0.f, 0.f, static_cast<float>(mWidth),
+                                                                 static_cast<float>(mHeight)),
+                                                           size, color, mouseOverColor, dragColor);
+  mCornerResizer->Attach(this, &mDelegate, kNoTag, "");
+  mDirty = true;
+}
+
+void IGraphics::AddBackground(const char* name)
+{
+  const IBitmapHandle bitmap = LoadBitmapStrip(name, 1, false, 0);
+  auto control = std::make_unique<IBitmapControl>(0.f, 0.f, bitmap, kNoParameter);
+  control->Attach(this, &mDelegate, kNoTag, "");
+  mControls.insert(mControls.begin(), std::move(control));
+  mDirty = true;
+}
+
+void IGraphics::AddValueBubble(const ITextStyle& style)
+{
+  mBubble = std::make_unique<IBubbleControl>(style);
+  mBubble->Attach(this, &mDelegate, kNoTag, "");
+}
+
+bool IGraphics::LoadFontResource(const char* fontID, const char* fileName)
+{
+  return iplug::igraphics::LoadFontResource(mModuleHandle, fontID, fileName);
+}
+
+IBitmapHandle IGraphics::LoadBitmapStrip(const char* name, int nFrames, bool framesAreHorizontal, int targetScale)
+{
+  return iplug::igraphics::LoadBitmapStrip(mModuleHandle, name, nFrames, framesAreHorizontal, targetScale,
+                                           mScreenScale);
+}
+
+IControl* IGraphics::AddControl(std::unique_ptr<IControl> control, int tag, const char* group)
+{
+  if (!control)
+    return nullptr;
+  control->Attach(this, &mDelegate, tag, group);
+  mControls.push_back(std::move(control));
+  mDirty = true;
+  return mControls.back().get();
+}
+
+IControl* IGraphics::GetControl(int idx) const
+{
+  return idx >= 0 && idx < NControls() ? mControls[static_cast<size_t>(idx)].get() : nullptr;
+}
+
+void IGraphics::SetControlValuesFromDelegate(int paramIdx, double normalized)
+{
+  for (const auto& c : mControls)
+    if (c->GetParamIdx() == paramIdx && paramIdx != kNoParameter)
+      c->SetValueFromDelegate(normalized);
+}
+
+void IGraphics::ShowBubbleControl(const IControl* caller, float x, float y, const char* text, EDirection direction,
+                                  const IRECT& minContentBounds)
+{
+  if (!mBubble)
+    return;
+  mBubble->Show(caller, x, y, text, direction, minContentBounds);
+  // Shown by a click that is already over: start the hold at once.
+  mBubbleHideInMs = mCapturedControl ? -1.0 : kBubbleHoldMs;
+  mDirty = true;
+}
+
+int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(mWidth * mDrawScale)); }
+int IGraphics::WindowHeight() const { return static_cast<int>(std::lround(mHeight * mDrawScale)); }
+
+void IGraphics::Resize(int w, int h, float scale)
+{
+  if (w < 1 || h < 1 || !std::isfinite(scale) || !(scale > 0.f))
+    return;
+  mWidth = w;
+  mHeight = h;
+  mDrawScale = scale;
+  NotifyRescale();
+}
+
+void IGraphics::ResizeByScaleFromHandle(float scale)
+{
+  if (!std::isfinite(scale))
+    return;
+  const float s = std::clamp(scale, GetMinScale(), GetMaxScale());
+  if (s == mDrawScale)
+    return;
+  mDrawScale = s;
+  NotifyRescale();
+}
+
+void IGraphics::SetScreenScale(float scale)
+{
+  mScreenScale = std::isfinite(scale) && scale > 0.f ? scale : 1.f;
+  NotifyRescale();
+}
+
+void IGraphics::NotifyRescale()
+{
+  if (mWindowOpen)
+    ResizeCanvas();
+  if (mCornerResizer)
+    mCornerResizer->OnRescale();
+  for (const auto& c : mControls)
+    c->OnRescale();
+  mDirty = true;
+  mDelegate.EditorResized(mWidth, mHeight, mDrawScale);
+}
+
+void IGraphics::ResizeCanvas()
+{
+  const float total = GetTotalScale();
+  mCanvas.Resize(static_cast<int>(std::lround(mWidth * total)), static_cast<int>(std::lround(mHeight * total)), total);
+  mDirty = true;
+}
+
+IControl* IGraphics::GetMouseControl(float x, float y) const
+{
+  if (mCornerResizer && mCornerResizer->GetRECT().Contains(x, y))
+    return mCornerResizer.get();
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it)
+    if ((*it)->GetRECT().Contains(x, y))
+      return it->get();
+  return nullptr;
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
+  if (mCapturedControl)
+    return;
+  mCapturedControl = GetMouseControl(x, y);
+  if (mCapturedControl)
+    mCapturedControl->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
+{
+  IControl* c = mCapturedControl;
+  mCapturedControl = nullptr;
+  if (c)
+    c->OnMouseUp(x, y, mod);
+  mCursorHidden = false;
+  if (mBubble && mBubble->IsShowing())
+    mBubbleHideInMs = kBubbleHoldMs;
+}
+
+void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
+{
+  if (mCapturedControl)
+    mCapturedControl->OnMouseDrag(x, y, dX, dY, mod);
+}
+
+void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
+{
+  if (IControl* c = GetMouseControl(x, y))
+  {
+    mCapturedControl = c;
+    c->OnMouseDblClick(x, y, mod);
+  }
+}
+
+void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
+{
+  if (IControl* c = GetMouseControl(x, y))
+    c->OnMouseWheel(x, y, mod, d);
+}
+
+void IGraphics::OnMouseOver(float x, float y, const IMouseMod& mod)
+{
+  if (!mMouseOverEnabled || mCapturedControl)
+    return;
+  IControl* c = GetMouseControl(x, y);
+  if (c != mMouseOverControl && mMouseOverControl)
+    mMouseOverControl->OnMouseOut();
+  mMouseOverControl = c;
+  if (c)
+    c->OnMouseOver(x, y, mod);
+}
+
+void IGraphics::OnMouseOut()
+{
+  if (mMouseOverControl)
+    mMouseOverControl->OnMouseOut();
+  mMouseOverControl = nullptr;
+}
+
+void IGraphics::OnTimerTick(double elapsedMs)
+{
+  if (mBubbleHideInMs >= 0.0 && mBubble)
+  {
+    mBubbleHideInMs -= elapsedMs;
+    if (mBubbleHideInMs <= 0.0)
+    {
+      mBubble->Hide();
+      mBubbleHideInMs = -1.0;
+      mDirty = true;
+    }
+  }
+}
+
+bool IGraphics::IsDirty() const
+{
+  if (mDirty || (mCornerResizer && mCornerResizer->IsDirty()) || (mBubble && mBubble->IsDirty()))
+    return true;
+  return std::any_of(mControls.begin(), mControls.end(), [](const auto& c) { return c->IsDirty(); });
+}
+
+void IGraphics::SetAllControlsDirty()
+{
+  mDirty = true;
+}
+
+void IGraphics::Draw()
+{
+  if (mCanvas.WidthPx() == 0)
+    ResizeCanvas();
+  mCanvas.Clear(COLOR_BLACK);
+  for (const auto& c : mControls)
+  {
+    c->Draw(*this);
+    c->SetClean();
+  }
+  if (mBubble)
+  {
+    if (mBubble->IsShowing())
+      mBubble->Draw(*this);
+    mBubble->SetClean();
+  }
+  if (mCornerResizer)
+  {
+    mCornerResizer->Draw(*this);
+    mCornerResizer->SetClean();
+  }
+  mDirty = false;
+}
+
+void IGraphics::DrawBitmap(const IBitmapHandle& bitmap, const IRECT& bounds, int frame, const IBlendStyle& blend)
+{
+  mCanvas.DrawBitmapFrame(bitmap, frame, bounds, blend);
+}
+
+void IGraphics::FillTriangle(IColor color, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+  mCanvas.FillTriangle(color, x1, y1, x2, y2, x3, y3);
+}
+
+void IGraphics::FillRoundRect(IColor color, const IRECT& r, float cornerRadius)
+{
+  mCanvas.FillRoundRect(color, r, cornerRadius);
+}
+
+void IGraphics::DrawRoundRect(IColor color, const IRECT& r, float cornerRadius, float thickness)
+{
+  mCanvas.DrawRoundRect(color, r, cornerRadius, thickness);
+}
+
+void IGraphics::DrawText(const ITextStyle& style, const char* text, const IRECT& bounds)
+{
+  mCanvas.DrawText(style, text, bounds);
+}
+
+} // namespace iplug::igraphics
