@@ -40,6 +40,9 @@ public:
   // A chunk of another identifier counts as equal; the editor block is not compared.
   AAX_Result CompareChunkWithState(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
 
+  // Host thread: the render context's private data field receives this instance.
+  AAX_Result ResetFieldData(int32_t fieldIndex, void* data, uint32_t dataSize) const override;
+
   // Audio thread: one host block through the render path.
   void RenderAudio(const float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames)
   {
@@ -65,3 +68,7 @@ private:
 };
 
 } // namespace iplug
+
+// The host's create procedures, defined by the plug-in through IPlugAAX_Procs.h.
+IACFUnknown* CreateEffectParametersProc();
+IACFUnknown* CreateEffectGUIProc();
