@@ -11,8 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <numbers>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef VELM_DEFAULT_PLUGIN
 #define VELM_DEFAULT_PLUGIN "VELM.aaxplugin/Contents/x86_64-linux/VELM.so"
@@ -26,6 +30,8 @@ constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 384000;
 constexpr int kMaxBlockSize = 65536;
 constexpr double kDescribeSampleRate = 48000.0;
+// A state is a few hundred bytes; anything far beyond is no state file.
+constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
 
 const char* const kUsage =
   "usage: velm-host COMMAND [OPTIONS]\n"
@@ -34,11 +40,14 @@ const char* const kUsage =
   "  describe [--plugin PATH]\n"
   "      Registers the plug-in library and prints, as JSON, everything it described\n"
   "      and the host parameters of one instance initialised at 48 kHz.\n"
-  "  render [--plugin PATH] [--set \"NAME=VALUE\"]... [--block N] [--raw] INPUT.wav OUTPUT.wav\n"
+  "  render [--plugin PATH] [--load-state FILE] [--set \"NAME=VALUE\"]... [--block N] [--raw]\n"
+  "         [--save-state FILE] INPUT.wav OUTPUT.wav\n"
   "      Renders a mono or stereo file through one instance at the file's rate, in\n"
-  "      blocks of N frames (default 512), into a 32-bit float WAV file. --set sets a\n"
-  "      host parameter by name, VALUE in its unit. The output is latency-compensated\n"
-  "      (aligned with the input, same length) unless --raw is given.\n"
+  "      blocks of N frames (default 512), into a 32-bit float WAV file. --load-state\n"
+  "      restores a saved state chunk first; --set then sets a host parameter by name,\n"
+  "      VALUE in its unit. --save-state writes the state chunk after the last block.\n"
+  "      The output is latency-compensated (aligned with the input, same length)\n"
+  "      unless --raw is given.\n"
   "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
   "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
   "\n"
@@ -123,6 +132,48 @@ const char* TypeName(AAX_EParameterType type)
   case AAX_eParameterType_Double: return "double";
   }
   return "double";
+}
+
+// The whole of a state file as the plug-in saved it.
+std::vector<unsigned char> ReadStateFile(const std::string& path)
+{
+  struct stat status{};
+  if (stat(path.c_str(), &status) != 0)
+    throw HostError("state file " + path + " does not exist");
+  if (S_ISDIR(status.st_mode))
+    throw HostError("state file " + path + " is a directory");
+  if (access(path.c_str(), R_OK) != 0)
+    throw HostError("state file " + path + " is not readable: " + std::strerror(errno));
+  if (S_ISREG(status.st_mode) && status.st_size > kMaxStateFileBytes)
+    throw HostError("state file " + path + " is too large to be a state (" + std::to_string(status.st_size) +
+                    " bytes)");
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw HostError("state file " + path + " is not readable");
+  std::vector<unsigned char> data;
+  char byte;
+  while (file.get(byte))
+  {
+    data.push_back(static_cast<unsigned char>(byte));
+    if (static_cast<long long>(data.size()) > kMaxStateFileBytes)
+      throw HostError("state file " + path + " is too large to be a state");
+  }
+  if (file.bad())
+    throw HostError("state file " + path + " is not readable");
+  return data;
+}
+
+void WriteStateFile(const std::string& path, const std::vector<unsigned char>& data)
+{
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file)
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  file.close();
+  if (!file)
+  {
+    std::remove(path.c_str());
+    throw HostError("cannot write state file " + path);
+  }
 }
 
 PluginLibrary::Registration RegisterOrFail(PluginLibrary& library)
@@ -276,9 +327,12 @@ int RenderCommand(const std::vector<std::string>& args)
   std::vector<Setting> settings;
   int blockSize = 512;
   bool raw = false;
+  std::string loadStatePath, saveStatePath;
 
   const std::vector<OptionSpec> options = {
     {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
+    {"--load-state", true, [&](const std::string& v) { loadStatePath = v; }},
+    {"--save-state", true, [&](const std::string& v) { saveStatePath = v; }},
     {"--set", true,
      [&](const std::string& v) {
        const size_t eq = v.find('=');
@@ -296,6 +350,8 @@ int RenderCommand(const std::vector<std::string>& args)
   const std::string& outputPath = files[1];
 
   const AudioData input = ReadAudioFile(inputPath);
+  const std::vector<unsigned char> state = loadStatePath.empty() ? std::vector<unsigned char>{}
+                                                                 : ReadStateFile(loadStatePath);
   if (input.channels < 1 || input.channels > 2)
     throw HostError("input file " + inputPath + " has " + std::to_string(input.channels) +
                     " channels; only mono and stereo are rendered");
@@ -312,6 +368,9 @@ int RenderCommand(const std::vector<std::string>& args)
                     std::to_string(input.channels) + " configuration");
 
   HostInstance instance(effect, *component, input.sampleRate);
+  // The state first, so that every --set overrides it.
+  if (!loadStatePath.empty())
+    instance.LoadState(state);
 
   // Every setting is checked before any is applied.
   std::vector<std::pair<const HostParameter*, double>> writes;
@@ -333,7 +392,21 @@ int RenderCommand(const std::vector<std::string>& args)
       throw HostError("the plug-in refused the value of " + parameter->name);
 
   const RenderOutcome outcome = RenderOffline(instance, input, blockSize, !raw);
+  const std::vector<unsigned char> savedState =
+    saveStatePath.empty() ? std::vector<unsigned char>{} : instance.SaveState();
   WriteFloatWav(outputPath, outcome.output);
+  if (!saveStatePath.empty())
+  {
+    try
+    {
+      WriteStateFile(saveStatePath, savedState);
+    }
+    catch (const HostError&)
+    {
+      std::remove(outputPath.c_str()); // an error leaves no output behind
+      throw;
+    }
+  }
 
   std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s dBFS, peak out %s dBFS\n",
                static_cast<long long>(outcome.output.Frames()), input.sampleRate, input.channels, outcome.latency,
