@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <numbers>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Win.h>
 #include <stb_image_write.h>
@@ -38,6 +40,8 @@ constexpr double kMaxScreenScale = 4.0;
 // Waiting for the plug-in's 20 ms timer after a render.
 constexpr int kTickWaitStepMs = 25;
 constexpr int kMaxTickWaitMs = 500;
+// A state is a few hundred bytes; anything far beyond is no state file.
+constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
 
 const char* const kUsage =
   "usage: velm-host COMMAND [OPTIONS]\n"
@@ -46,11 +50,14 @@ const char* const kUsage =
   "  describe [--plugin PATH]\n"
   "      Registers the plug-in library and prints, as JSON, everything it described\n"
   "      and the host parameters of one instance initialised at 48 kHz.\n"
-  "  render [--plugin PATH] [--set \"NAME=VALUE\"]... [--block N] [--raw] INPUT.wav OUTPUT.wav\n"
+  "  render [--plugin PATH] [--load-state FILE] [--set \"NAME=VALUE\"]... [--block N] [--raw]\n"
+  "         [--save-state FILE] INPUT.wav OUTPUT.wav\n"
   "      Renders a mono or stereo file through one instance at the file's rate, in\n"
-  "      blocks of N frames (default 512), into a 32-bit float WAV file. --set sets a\n"
-  "      host parameter by name, VALUE in its unit. The output is latency-compensated\n"
-  "      (aligned with the input, same length) unless --raw is given.\n"
+  "      blocks of N frames (default 512), into a 32-bit float WAV file. --load-state\n"
+  "      restores a saved state chunk first; --set then sets a host parameter by name,\n"
+  "      VALUE in its unit. --save-state writes the state chunk after the last block.\n"
+  "      The output is latency-compensated (aligned with the input, same length)\n"
+  "      unless --raw is given.\n"
   "  editor --snapshot OUT.png [--plugin PATH] [--scale S] [--set \"NAME=VALUE\"]...\n"
   "         [--load-state FILE] [--input IN.wav]\n"
   "      Opens one instance's editor off screen on a display of S pixels per point\n"
@@ -142,6 +149,48 @@ const char* TypeName(AAX_EParameterType type)
   case AAX_eParameterType_Double: return "double";
   }
   return "double";
+}
+
+// The whole of a state file as the plug-in saved it.
+std::vector<unsigned char> ReadStateFile(const std::string& path)
+{
+  struct stat status{};
+  if (stat(path.c_str(), &status) != 0)
+    throw HostError("state file " + path + " does not exist");
+  if (S_ISDIR(status.st_mode))
+    throw HostError("state file " + path + " is a directory");
+  if (access(path.c_str(), R_OK) != 0)
+    throw HostError("state file " + path + " is not readable: " + std::strerror(errno));
+  if (S_ISREG(status.st_mode) && status.st_size > kMaxStateFileBytes)
+    throw HostError("state file " + path + " is too large to be a state (" + std::to_string(status.st_size) +
+                    " bytes)");
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw HostError("state file " + path + " is not readable");
+  std::vector<unsigned char> data;
+  char byte;
+  while (file.get(byte))
+  {
+    data.push_back(static_cast<unsigned char>(byte));
+    if (static_cast<long long>(data.size()) > kMaxStateFileBytes)
+      throw HostError("state file " + path + " is too large to be a state");
+  }
+  if (file.bad())
+    throw HostError("state file " + path + " is not readable");
+  return data;
+}
+
+void WriteStateFile(const std::string& path, const std::vector<unsigned char>& data)
+{
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file)
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  file.close();
+  if (!file)
+  {
+    std::remove(path.c_str());
+    throw HostError("cannot write state file " + path);
+  }
 }
 
 PluginLibrary::Registration RegisterOrFail(PluginLibrary& library)
@@ -293,17 +342,6 @@ const ComponentRecord& ComponentOrFail(const EffectRecord& effect, int channels)
   return *component;
 }
 
-std::vector<unsigned char> ReadBinaryFile(const std::string& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw HostError("cannot read state file " + path);
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad())
-    throw HostError("cannot read state file " + path);
-  return data;
-}
-
 } // namespace
 
 int DescribeCommand(const std::vector<std::string>& args)
@@ -361,9 +399,12 @@ int RenderCommand(const std::vector<std::string>& args)
   std::vector<Setting> settings;
   int blockSize = 512;
   bool raw = false;
+  std::string loadStatePath, saveStatePath;
 
   const std::vector<OptionSpec> options = {
     {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
+    {"--load-state", true, [&](const std::string& v) { loadStatePath = v; }},
+    {"--save-state", true, [&](const std::string& v) { saveStatePath = v; }},
     {"--set", true, [&](const std::string& v) { settings.push_back(ParseSetting(v)); }},
     {"--block", true, [&](const std::string& v) { blockSize = ParseInteger(v, "block size", 1, kMaxBlockSize); }},
     {"--raw", false, [&](const std::string&) { raw = true; }},
@@ -375,15 +416,34 @@ int RenderCommand(const std::vector<std::string>& args)
   const std::string& outputPath = files[1];
 
   const AudioData input = ReadInputFile(inputPath);
+  const std::vector<unsigned char> state = loadStatePath.empty() ? std::vector<unsigned char>{}
+                                                                 : ReadStateFile(loadStatePath);
 
   PluginLibrary library(pluginPath);
   const PluginLibrary::Registration registration = RegisterOrFail(library);
   const EffectRecord& effect = registration.description.effects.front();
   HostInstance instance(effect, ComponentOrFail(effect, input.channels), input.sampleRate);
+  // The state first, so that every --set overrides it.
+  if (!loadStatePath.empty())
+    instance.LoadState(state);
   ApplySettings(instance, settings);
 
   const RenderOutcome outcome = RenderOffline(instance, input, blockSize, !raw);
+  const std::vector<unsigned char> savedState =
+    saveStatePath.empty() ? std::vector<unsigned char>{} : instance.SaveState();
   WriteFloatWav(outputPath, outcome.output);
+  if (!saveStatePath.empty())
+  {
+    try
+    {
+      WriteStateFile(saveStatePath, savedState);
+    }
+    catch (const HostError&)
+    {
+      std::remove(outputPath.c_str()); // an error leaves no output behind
+      throw;
+    }
+  }
 
   std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s dBFS, peak out %s dBFS\n",
                static_cast<long long>(outcome.output.Frames()), input.sampleRate, input.channels, outcome.latency,
@@ -422,7 +482,7 @@ int EditorCommand(const std::vector<std::string>& args)
   AudioData input;
   if (!inputPath.empty())
     input = ReadInputFile(inputPath);
-  const std::vector<unsigned char> state = statePath.empty() ? std::vector<unsigned char>{} : ReadBinaryFile(statePath);
+  const std::vector<unsigned char> state = statePath.empty() ? std::vector<unsigned char>{} : ReadStateFile(statePath);
 
   PluginLibrary library(pluginPath);
   const PluginLibrary::Registration registration = RegisterOrFail(library);
@@ -431,7 +491,7 @@ int EditorCommand(const std::vector<std::string>& args)
   HostInstance instance(effect, ComponentOrFail(effect, channels),
                         inputPath.empty() ? kDescribeSampleRate : static_cast<double>(input.sampleRate));
   if (!statePath.empty())
-    instance.ApplyState(state);
+    instance.LoadState(state);
   ApplySettings(instance, settings);
 
   HostEditor editor(effect, instance, static_cast<float>(scale));

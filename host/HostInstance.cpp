@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace vhost {
 
@@ -159,24 +160,72 @@ AAX_Result HostInstance::SetParameterNormalized(const HostParameter& parameter, 
   return mEffect->SetParameterNormalizedValue(parameter.id.c_str(), normalized);
 }
 
-void HostInstance::ApplyState(const std::vector<unsigned char>& data)
+namespace {
+
+// A chunk record as a host allocates it: the header, then room for the data.
+class ChunkRecord
 {
-  AAX_CTypeID chunkId = 0;
-  if (mEffect->ChunkIdForIndex(0, &chunkId) != AAX_SUCCESS)
+public:
+  explicit ChunkRecord(size_t dataSize)
+    : mStorage((sizeof(AAX_SPlugInChunk) + dataSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t))
+  {
+  }
+  AAX_SPlugInChunk* Get() { return reinterpret_cast<AAX_SPlugInChunk*>(mStorage.data()); }
+  unsigned char* Data() { return reinterpret_cast<unsigned char*>(Get()->fData); }
+
+private:
+  std::vector<std::max_align_t> mStorage;
+};
+
+std::string ResultText(AAX_Result result) { return "result " + std::to_string(result); }
+
+} // namespace
+
+AAX_CTypeID HostInstance::StateChunkId()
+{
+  int32_t count = 0;
+  AAX_CTypeID id = 0;
+  if (mEffect->GetNumberOfChunks(&count) != AAX_SUCCESS || count < 1)
     throw HostError("the plug-in offers no state chunk");
-  if (data.size() > static_cast<size_t>(INT32_MAX) - sizeof(AAX_SPlugInChunk))
-    throw HostError("the state is too large");
-  // The record: header, then the data (the header's own data byte covers an empty state).
-  std::vector<std::max_align_t> storage((sizeof(AAX_SPlugInChunk) + data.size() + sizeof(std::max_align_t) - 1) /
-                                        sizeof(std::max_align_t));
-  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
-  *static_cast<AAX_SPlugInChunkHeader*>(chunk) = AAX_SPlugInChunkHeader{};
-  chunk->fSize = static_cast<int32_t>(data.size());
-  chunk->fChunkID = chunkId;
+  const AAX_Result result = mEffect->ChunkIdForIndex(0, &id);
+  if (result != AAX_SUCCESS)
+    throw HostError("the plug-in names no state chunk (" + ResultText(result) + ")");
+  return id;
+}
+
+std::vector<unsigned char> HostInstance::SaveState()
+{
+  const AAX_CTypeID id = StateChunkId();
+  uint32_t size = 0;
+  AAX_Result result = mEffect->ChunkSizeForId(id, &size);
+  if (result != AAX_SUCCESS)
+    throw HostError("the plug-in gave no size for its state (" + ResultText(result) + ")");
+  if (size > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+    throw HostError("the plug-in's state size " + std::to_string(size) + " is out of range");
+  ChunkRecord record(size);
+  record.Get()->fChunkID = id;
+  result = mEffect->FillChunk(id, record.Get());
+  if (result != AAX_SUCCESS)
+    throw HostError("the plug-in did not save its state (" + ResultText(result) + ")");
+  const int32_t filled = record.Get()->fSize;
+  if (filled < 0 || static_cast<uint32_t>(filled) > size)
+    throw HostError("the plug-in's saved state does not fit the size it gave");
+  return {record.Data(), record.Data() + filled};
+}
+
+void HostInstance::LoadState(const std::vector<unsigned char>& data)
+{
+  if (data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    throw HostError("state of " + std::to_string(data.size()) + " bytes is too large");
+  const AAX_CTypeID id = StateChunkId();
+  ChunkRecord record(data.size());
+  record.Get()->fChunkID = id;
+  record.Get()->fSize = static_cast<int32_t>(data.size());
   if (!data.empty())
-    std::memcpy(chunk->fData, data.data(), data.size());
-  if (mEffect->ApplyChunk(chunkId, chunk) != AAX_SUCCESS)
-    throw HostError("the plug-in refused the state");
+    std::memcpy(record.Data(), data.data(), data.size());
+  const AAX_Result result = mEffect->ApplyChunk(id, record.Get());
+  if (result != AAX_SUCCESS)
+    throw HostError("the plug-in refused the state (" + ResultText(result) + ")");
 }
 
 int HostInstance::Latency() const

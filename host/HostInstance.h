@@ -39,14 +39,16 @@ public:
   // Host thread: an automation write.
   AAX_Result SetParameterNormalized(const HostParameter& parameter, double normalized);
 
+  // Host thread: the instance's state as one opaque chunk (the effect's chunk
+  // 0), saved or restored as a host keeps it with a session. Throw HostError
+  // when the effect refuses.
+  std::vector<unsigned char> SaveState();
+  void LoadState(const std::vector<unsigned char>& data);
+
   int InputChannels() const { return mNumInputChannels; }
   int OutputChannels() const { return mNumOutputChannels; }
   // The latency the plug-in last reported through the controller (any thread).
   int Latency() const;
-
-  // Host thread: restores a saved state, the data of the effect's first chunk.
-  // Throws HostError when the effect offers no chunk or refuses the data.
-  void ApplyState(const std::vector<unsigned char>& data);
 
   // The effect's parameters interface, for the objects that belong to it (its editor).
   AAX_IACFEffectParameters* Effect() const { return mEffect; }
@@ -55,6 +57,7 @@ public:
   void Render(const float* const* inputs, float* const* outputs, int nFrames);
 
 private:
+  AAX_CTypeID StateChunkId();
   void ReadParametersAndBuildContext(const ComponentRecord& component);
 
   std::unique_ptr<HostController> mController;

@@ -24,6 +24,9 @@ public:
   // Host or UI thread: turns the parameter's stored value into the derived
   // processing values that the audio thread reads at its next block.
   void HandleParamChange(int paramIdx) override;
+  // Host thread: the state chunk: the editor block, then every parameter value.
+  bool SerializePluginState(iplug::IStateChunk& chunk) const override;
+  int UnserializePluginState(const iplug::IStateChunk& chunk, int startPos) override;
 
   // Engine members, constructed in this order. Element c of a pair serves
   // channel c (0 left, 1 right).

@@ -22,11 +22,23 @@ void* IGEditorDelegate::OpenEditorWindow(void* parent)
   BuildEditorGraphics();
   if (!mGraphics)
     return nullptr;
-  if (mEditorWidth != 0 && mEditorHeight != 0 && mEditorScale != 0.f)
-    ResizeEditor(mEditorWidth, mEditorHeight, mEditorScale);
+  EditorSize remembered;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    remembered = mRemembered;
+    mOpenSize = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
+    mResizeFromRestorePending = false;
+    mEditorOpen.store(true, std::memory_order_release);
+  }
+  if (remembered.width != 0 && remembered.height != 0 && remembered.scale != 0.f)
+    ResizeEditor(remembered.width, remembered.height, remembered.scale);
   void* window = mGraphics->OpenChildWindow(parent);
   if (!window)
   {
+    {
+      std::lock_guard<std::mutex> lock(mSizeLock);
+      mEditorOpen.store(false, std::memory_order_release);
+    }
     mGraphics.reset();
     return nullptr;
   }
@@ -39,9 +51,18 @@ void IGEditorDelegate::CloseEditorWindow()
 {
   if (!mGraphics)
     return;
-  mEditorWidth = mGraphics->Width();
-  mEditorHeight = mGraphics->Height();
-  mEditorScale = mGraphics->GetDrawScale();
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    mRemembered = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
+    if (mResizeFromRestorePending)
+    {
+      // A restore's size that the closing editor never took still wins; the
+      // next opening keeps it within the bounds.
+      mRemembered = mResizeFromRestore;
+      mResizeFromRestorePending = false;
+    }
+    mEditorOpen.store(false, std::memory_order_release);
+  }
   mGraphics->CloseChildWindow();
   mGraphics.reset();
 }
@@ -89,15 +110,101 @@ void IGEditorDelegate::ResizeEditor(int width, int height, float scale)
   mGraphics->Resize(w, h, s);
 }
 
-int IGEditorDelegate::GetEditorWidth() const { return mGraphics ? mGraphics->Width() : mEditorWidth; }
-int IGEditorDelegate::GetEditorHeight() const { return mGraphics ? mGraphics->Height() : mEditorHeight; }
-float IGEditorDelegate::GetEditorScale() const { return mGraphics ? mGraphics->GetDrawScale() : mEditorScale; }
+void IGEditorDelegate::EditorResized(int width, int height, float scale)
+{
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  if (mEditorOpen.load(std::memory_order_relaxed))
+    mOpenSize = {width, height, scale};
+}
+
+int IGEditorDelegate::GetEditorWidth() const
+{
+  if (mGraphics)
+    return mGraphics->Width();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.width;
+}
+
+int IGEditorDelegate::GetEditorHeight() const
+{
+  if (mGraphics)
+    return mGraphics->Height();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.height;
+}
+
+float IGEditorDelegate::GetEditorScale() const
+{
+  if (mGraphics)
+    return mGraphics->GetDrawScale();
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  return mRemembered.scale;
+}
 
 void IGEditorDelegate::SetRememberedEditorSize(int width, int height, float scale)
 {
-  mEditorWidth = width;
-  mEditorHeight = height;
-  mEditorScale = scale;
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  mRemembered = {width, height, scale};
+}
+
+bool IGEditorDelegate::WriteEditorState(IStateChunk& chunk) const
+{
+  EditorSize size;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    size = mEditorOpen.load(std::memory_order_relaxed) ? mOpenSize : mRemembered;
+  }
+  bool hasData = chunk.Put(&size.width) > 0;
+  hasData = chunk.Put(&size.height) > 0 && hasData;
+  return chunk.Put(&size.scale) > 0 && hasData;
+}
+
+int IGEditorDelegate::ReadEditorState(const IStateChunk& chunk, int startPos)
+{
+  EditorSize size;
+  int pos = chunk.Get(&size.width, startPos);
+  pos = chunk.Get(&size.height, pos);
+  pos = chunk.Get(&size.scale, pos);
+  if (!std::isfinite(size.scale))
+    size.scale = 0.f; // no resize, like a missing scale
+
+  std::lock_guard<std::mutex> lock(mSizeLock);
+  if (mEditorOpen.load(std::memory_order_relaxed))
+  {
+    if (size.width != 0 && size.height != 0 && size.scale != 0.f)
+    {
+      mResizeFromRestore = size;
+      mResizeFromRestorePending = true;
+    }
+  }
+  else
+  {
+    mRemembered = size;
+  }
+  return pos;
+}
+
+void IGEditorDelegate::RefreshControlsAfterRestore()
+{
+  mRefreshFromRestorePending.store(true, std::memory_order_release);
+}
+
+void IGEditorDelegate::RunEditorWorkFromRestore()
+{
+  bool resize = false;
+  EditorSize size;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    resize = mResizeFromRestorePending;
+    size = mResizeFromRestore;
+    mResizeFromRestorePending = false;
+  }
+  if (resize)
+    ResizeEditor(size.width, size.height, size.scale);
+
+  if (mRefreshFromRestorePending.exchange(false, std::memory_order_acq_rel) && mGraphics)
+    for (int i = 0; i < NParams(); ++i)
+      PushParamValueToControls(i, ParamAt(i)->NormalizedFromValue(), true);
 }
 
 } // namespace iplug::igraphics

@@ -2,14 +2,18 @@
 // The editor delegate of the graphics layer: creates the graphics context
 // through the plug-in's factory, runs the plug-in's layout on it, feeds its
 // controls with parameter values, and remembers the editor's size and scale
-// between openings. UI thread, unless a function says otherwise.
+// between openings and for the saved state. UI thread, unless a function says
+// otherwise.
 
 #include "IGraphics.h"
 
 #include <IEditorDelegate.h>
+#include <IPlugStructs.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace iplug::igraphics {
 
@@ -33,7 +37,8 @@ public:
   void CloseEditorWindow();
 
   IGraphics* GetUI() const { return mGraphics.get(); }
-  bool EditorIsOpen() const override { return mGraphics != nullptr; }
+  // Any thread: whether a graphics context exists.
+  bool EditorIsOpen() const override { return mEditorOpen.load(std::memory_order_acquire); }
 
   // Sets the controls bound to the parameter; value is normalised or in the
   // parameter's unit, and is normalised through the parameter's range and
@@ -43,6 +48,9 @@ public:
   // Resizes an open editor, keeping width and height within the editor size
   // limits and the scale within half and twice the context's initial scale.
   void ResizeEditor(int width, int height, float scale);
+  // Called by the context whenever its size or scale changed (also by its
+  // corner resizer), so that saves on a host thread see the current size.
+  void EditorResized(int width, int height, float scale);
 
   // The open editor's size and scale, else the remembered ones (0, 0, 0.0
   // until an editor closed or a state set them).
@@ -52,16 +60,55 @@ public:
   // For a state restore while no editor is open.
   void SetRememberedEditorSize(int width, int height, float scale);
 
+  // ---- The editor block of the saved state ---------------------------------
+  // A host thread saves and restores while the UI thread owns the editor. The
+  // host thread never touches the context: the open flag, a copy of the open
+  // editor's size, the remembered size and a restore's resize request are
+  // shared under mSizeLock (never taken on the audio thread), and what a
+  // restore asks of an open editor runs on the UI thread's next timer tick.
+
+  // Bytes of the editor block: width, height (int32), scale (float32).
+  static constexpr int kEditorStateBytes = 12;
+
+  // Host thread: appends width, height (points at scale 1) and drawing scale:
+  // the open editor's, else the remembered ones. Returns whether the buffer
+  // holds data.
+  bool WriteEditorState(IStateChunk& chunk) const;
+  // Host thread: reads the editor block at startPos; a value the data does not
+  // hold in full reads as 0, and so does a scale that is not a finite number.
+  // With no editor open the three become the remembered size; an open editor
+  // is resized to them at the next tick when all three are non-zero.
+  // Returns startPos + 12, or -1 when the block is incomplete.
+  int ReadEditorState(const IStateChunk& chunk, int startPos);
+  // Host thread: every parameter's value goes to the open editor's controls
+  // at the next tick.
+  void RefreshControlsAfterRestore();
+  // UI thread, on the framework's timer tick: resizes and refreshes an open
+  // editor as the last restore asked.
+  void RunEditorWorkFromRestore();
+
 protected:
   void BuildEditorGraphics();
   void RunEditorLayout();
   void NotifyEditorOpened();
 
 private:
+  struct EditorSize
+  {
+    int width = 0;
+    int height = 0;
+    float scale = 0.f;
+  };
+
   std::unique_ptr<IGraphics> mGraphics;
-  int mEditorWidth = 0;
-  int mEditorHeight = 0;
-  float mEditorScale = 0.f;
+
+  mutable std::mutex mSizeLock;
+  std::atomic<bool> mEditorOpen{false};   // = the context exists; written under mSizeLock
+  EditorSize mOpenSize;                   // copy of the context's size; under mSizeLock
+  EditorSize mRemembered;                 // under mSizeLock
+  EditorSize mResizeFromRestore;          // under mSizeLock
+  bool mResizeFromRestorePending = false; // under mSizeLock
+  std::atomic<bool> mRefreshFromRestorePending{false};
 };
 
 } // namespace iplug::igraphics

@@ -130,6 +130,7 @@ void IGraphics::NotifyRescale()
   for (const auto& c : mControls)
     c->OnRescale();
   mDirty = true;
+  mDelegate.EditorResized(mWidth, mHeight, mDrawScale);
 }
 
 void IGraphics::ResizeCanvas()

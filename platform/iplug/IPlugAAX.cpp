@@ -99,6 +99,103 @@ void IPlugAAX::InformHostOfParamGesture(int paramIdx, bool begin)
     Controller()->PostReleaseRequest(id.c_str());
 }
 
+AAX_Result IPlugAAX::ChunkIdForIndex(int32_t index, AAX_CTypeID* chunkId) const
+{
+  if (!chunkId)
+    return AAX_ERROR_NULL_OBJECT;
+  if (index != 0)
+  {
+    *chunkId = 0;
+    return AAX_ERROR_INVALID_CHUNK_INDEX;
+  }
+  *chunkId = StateChunkID();
+  return AAX_SUCCESS;
+}
+
+AAX_Result IPlugAAX::ChunkSizeForId(AAX_CTypeID chunkId, uint32_t* size)
+{
+  if (!size)
+    return AAX_ERROR_NULL_OBJECT;
+  *size = 0;
+  if (chunkId != StateChunkID())
+    return AAX_ERROR_INVALID_CHUNK_ID;
+  try
+  {
+    IStateChunk state;
+    SerializePluginState(state);
+    *size = static_cast<uint32_t>(state.Size());
+    return AAX_SUCCESS;
+  }
+  catch (...) // no exception crosses into the host
+  {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+AAX_Result IPlugAAX::FillChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk)
+{
+  if (chunkId != StateChunkID())
+    return AAX_ERROR_INVALID_CHUNK_ID;
+  if (!chunk)
+    return AAX_ERROR_NULL_OBJECT;
+  try
+  {
+    // Built afresh: the state may have changed since the size was asked for.
+    // Every field has a fixed width, so it is the size given then.
+    IStateChunk state;
+    SerializePluginState(state);
+    chunk->fSize = state.Size();
+    if (state.Size() > 0)
+      std::memcpy(chunk->fData, state.GetData(), static_cast<size_t>(state.Size()));
+    return AAX_SUCCESS;
+  }
+  catch (...)
+  {
+    return AAX_ERROR_UNKNOWN_EXCEPTION;
+  }
+}
+
+AAX_Result IPlugAAX::ApplyChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk)
+{
+  if (chunkId != StateChunkID())
+    return AAX_ERROR_INVALID_CHUNK_ID;
+  if (!chunk)
+    return AAX_ERROR_NULL_OBJECT;
+  IStateChunk state;
+  try
+  {
+    state.PutBytes(chunk->fData, chunk->fSize > 0 ? chunk->fSize : 0);
+  }
+  catch (...)
+  {
+    return AAX_ERROR_UNKNOWN_EXCEPTION; // nothing has changed yet
+  }
+  UnserializePluginState(state, 0);
+  for (int i = 0; i < NParams(); ++i)
+    SetParameterValueFromPlugin(HostParamID(i).c_str(), ParamAt(i)->NormalizedFromValue()); // unregistered: passed over
+  RefreshControlsAfterRestore();
+  IncrementChangeCount();
+  return AAX_SUCCESS;
+}
+
+AAX_Result IPlugAAX::CompareChunkWithState(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const
+{
+  if (!chunk || !isEqual)
+    return AAX_ERROR_NULL_OBJECT;
+  if (chunk->fChunkID != StateChunkID())
+  {
+    *isEqual = 1;
+    return AAX_SUCCESS;
+  }
+  // The parameter values follow the editor block, which is not compared.
+  constexpr int kEditorBlockBytes = kEditorStateBytes;
+  const int size = chunk->fSize;
+  const auto* data = reinterpret_cast<const unsigned char*>(chunk->fData);
+  *isEqual = size >= kEditorBlockBytes &&
+             CompareStateWithParams(data + kEditorBlockBytes, size - kEditorBlockBytes, 0);
+  return AAX_SUCCESS;
+}
+
 AAX_Result IPlugAAX::ResetFieldData(int32_t fieldIndex, void* data, uint32_t dataSize) const
 {
   if (fieldIndex != kPrivateDataField || !data || dataSize != sizeof(AAX_SIPlugPrivateData))

@@ -29,6 +29,17 @@ public:
   // Tells the host through its controller, then keeps it as the current latency.
   void ReportLatency(int latency) override;
 
+  // Host thread: the state chunk. There is one, index 0, whose identifier is
+  // the plug-in's unique code; its data is what SerializePluginState writes.
+  AAX_Result ChunkIdForIndex(int32_t index, AAX_CTypeID* chunkId) const override;
+  AAX_Result ChunkSizeForId(AAX_CTypeID chunkId, uint32_t* size) override;
+  AAX_Result FillChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) override;
+  // Restores the state, tells the host every parameter's value, refreshes an
+  // open editor and raises the change count, whatever the data held.
+  AAX_Result ApplyChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) override;
+  // A chunk of another identifier counts as equal; the editor block is not compared.
+  AAX_Result CompareChunkWithState(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
+
   // Host thread: the render context's private data field receives this instance.
   AAX_Result ResetFieldData(int32_t fieldIndex, void* data, uint32_t dataSize) const override;
 
@@ -51,6 +62,8 @@ protected:
   static std::string HostParamID(int paramIdx) { return std::to_string(paramIdx + 1); }
 
 private:
+  AAX_CTypeID StateChunkID() const { return static_cast<AAX_CTypeID>(GetUniqueID()); }
+
   std::atomic<bool> mMasterBypass{false};
 };
 

@@ -44,6 +44,7 @@ void IPlugAPIBase::DrainQueuesOnTimer()
 {
   if (!mHasEditor)
     return;
+  RunEditorWorkFromRestore();
   for (int i = 0; i < NParams(); ++i)
     if (mParamChangedFromHost[static_cast<size_t>(i)].exchange(false, std::memory_order_acq_rel))
       PushParamValueToControls(i, ParamAt(i)->CurrentValue(), false);

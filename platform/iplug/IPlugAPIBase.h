@@ -37,7 +37,8 @@ protected:
   // Tells the host a parameter's new normalised value (automation records it).
   virtual void TellHostParamValue(int paramIdx, double normalizedValue) { (void)paramIdx, (void)normalizedValue; }
   virtual void InformHostOfParamGesture(int paramIdx, bool begin) { (void)paramIdx, (void)begin; }
-  // Moves queued host-side changes on to the open editor's controls.
+  // Moves queued host-side changes, and what the last state restore asked of
+  // an open editor, on to the editor.
   void DrainQueuesOnTimer();
   // The timer's last call, after the queues are drained; does nothing unless overridden.
   virtual void OnIdle() {}

@@ -3,6 +3,7 @@
 
 #include "IGEditorDelegate.h"
 #include "IPlugConfig.h"
+#include "IPlugStructs.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,28 @@ public:
 
   // Runs the change handler for every parameter in index order.
   void AnnounceAllParams(EParamChangeSource source);
+
+  // Host thread: appends every parameter's stored value as float64, index 0
+  // first. Returns whether the buffer holds data.
+  bool SerializeParams(IStateChunk& chunk) const;
+  // Host thread: from byte position startPos, one float64 per parameter in
+  // index order, each constrained and stored; then every parameter is
+  // announced with kSourcePreset, whatever the data held. A value the data
+  // does not hold in full, or one that is not a finite number, leaves its
+  // parameter as it was (and the data ends at the first incomplete one).
+  // Returns the position after the last value read, or -1 when the data ran out.
+  int UnserializeParams(const IStateChunk& chunk, int startPos);
+  // Whether float64 values stored at data (startPos counts 8-byte values)
+  // equal the current parameter values once both are rounded to float32.
+  // Reads nothing beyond size bytes; data too short for every parameter is unequal.
+  bool CompareStateWithParams(const unsigned char* data, int size, int startPos) const;
+
+  // The whole saved state of the plug-in; by default its parameter values.
+  virtual bool SerializePluginState(IStateChunk& chunk) const { return SerializeParams(chunk); }
+  virtual int UnserializePluginState(const IStateChunk& chunk, int startPos)
+  {
+    return UnserializeParams(chunk, startPos);
+  }
 
 protected:
   void SetIdentity(const IConfigRecord& config);

@@ -187,7 +187,7 @@ TEST_F(EditorSnapshot, ErrorsEndWithAMessageAndWriteNoImage)
     {{"editor", "--snapshot", png, "--set", "Volume=1"}, "unknown parameter \"Volume\""},
     {{"editor", "--snapshot", png, "--set", "Input=99"}, "lies outside"},
     {{"editor", "--snapshot", png, "--input", (dir / "missing.wav").string()}, "missing.wav"},
-    {{"editor", "--snapshot", png, "--load-state", (dir / "missing.state").string()}, "cannot read state file"},
+    {{"editor", "--snapshot", png, "--load-state", (dir / "missing.state").string()}, "missing.state does not exist"},
     {{"editor", "--snapshot", png, "--frobnicate"}, "unknown option --frobnicate"},
     {{"editor", "--snapshot", png, "extra"}, "takes no argument"},
   };

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -259,6 +261,89 @@ TEST_F(VelmHost, SettingsAreAppliedThroughTheHostPath)
   EXPECT_EQ(output.samples, input.samples);
 }
 
+std::vector<unsigned char> ReadBytes(const fs::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+double StoredValue(const std::vector<unsigned char>& state, size_t index)
+{
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 8; ++i)
+    bits |= static_cast<uint64_t>(state.at(12 + 8 * index + i)) << (8 * i);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+constexpr size_t kInputIndex = 0, kOversamplingIndex = 12;
+
+TEST_F(VelmHost, StateIsSavedAfterTheLastBlockAndRestoredBeforeTheSettings)
+{
+  WriteWav(dir / "in.wav", Sine(1000.0, -12.0, 2, 48000, 0.25));
+  const std::string in = (dir / "in.wav").string();
+  Result r = Run({"render", "--set", "Input=6", "--set", "Oversampling=1", "--save-state", (dir / "a.state").string(),
+                  in, (dir / "a.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> a = ReadBytes(dir / "a.state");
+  ASSERT_EQ(a.size(), 124u);
+  EXPECT_EQ(std::vector<unsigned char>(a.begin(), a.begin() + 12), std::vector<unsigned char>(12, 0)); // no editor
+  EXPECT_EQ(StoredValue(a, kInputIndex), 6.0);
+  EXPECT_EQ(StoredValue(a, kOversamplingIndex), 1.0);
+  EXPECT_THAT(r.err, HasSubstr("latency 80"));
+
+  // Restored, the same state renders the same audio and saves the same bytes.
+  r = Run({"render", "--load-state", (dir / "a.state").string(), "--save-state", (dir / "b.state").string(), in,
+           (dir / "b.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("latency 80"));
+  EXPECT_EQ(ReadBytes(dir / "b.state"), a);
+  EXPECT_EQ(ReadWav(dir / "b.wav").samples, ReadWav(dir / "a.wav").samples);
+
+  // --set comes after the state and overrides it; the rest of the state stays.
+  r = Run({"render", "--load-state", (dir / "a.state").string(), "--set", "Input=-3", "--save-state",
+           (dir / "c.state").string(), in, (dir / "c.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> c = ReadBytes(dir / "c.state");
+  EXPECT_EQ(StoredValue(c, kInputIndex), -3.0);
+  EXPECT_EQ(StoredValue(c, kOversamplingIndex), 1.0);
+}
+
+TEST_F(VelmHost, ShortAndLongStateFilesAreApplied)
+{
+  WriteWav(dir / "in.wav", Sine(1000.0, -12.0, 1, 48000, 0.1));
+  const std::string in = (dir / "in.wav").string();
+  const std::string out = (dir / "out.wav").string();
+  ASSERT_EQ(Run({"render", "--save-state", (dir / "fresh.state").string(), in, out}).status, 0);
+  ASSERT_EQ(Run({"render", "--set", "Low Gain=-4.5", "--save-state", (dir / "moved.state").string(), in, out}).status, 0);
+  const std::vector<unsigned char> fresh = ReadBytes(dir / "fresh.state");
+  const std::vector<unsigned char> moved = ReadBytes(dir / "moved.state");
+
+  // Cut inside the values: only the complete ones are restored, here none of the moved one.
+  std::ofstream(dir / "short.state", std::ios::binary)
+    .write(reinterpret_cast<const char*>(moved.data()), 12 + 8 * 2 + 3);
+  std::vector<unsigned char> longer = moved;
+  longer.insert(longer.end(), 40, 0xff);
+  std::ofstream(dir / "long.state", std::ios::binary)
+    .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
+  std::ofstream(dir / "empty.state", std::ios::binary);
+
+  struct Case
+  {
+    const char* file;
+    const std::vector<unsigned char>* expected;
+  };
+  for (const Case& c : {Case{"short.state", &fresh}, Case{"long.state", &moved}, Case{"empty.state", &fresh}})
+  {
+    SCOPED_TRACE(c.file);
+    const Result r = Run({"render", "--load-state", (dir / c.file).string(), "--save-state",
+                          (dir / "saved.state").string(), in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "saved.state"), *c.expected);
+  }
+}
+
 TEST_F(VelmHost, ToneWritesTheTestSignal)
 {
   const Result r = Run({"tone", "--freq", "500", "--level", "-6", "--seconds", "0.5", "--rate", "44100",
@@ -316,6 +401,10 @@ TEST_F(VelmHost, EveryErrorExitsWithStatusTwoAndLeavesNoOutput)
     {{"render", "--block", "0", in, out}, "block size 0 lies outside 1..65536"},
     {{"render", "--block", "65537", in, out}, "block size 65537 lies outside 1..65536"},
     {{"render", "--block", "12x", in, out}, "is not a whole number"},
+    {{"render", "--load-state", (dir / "missing.state").string(), in, out}, "missing.state does not exist"},
+    {{"render", "--load-state", (dir / "folder.wav").string(), in, out}, "is a directory"},
+    {{"render", "--load-state", in, "--load-state"}, "option --load-state needs a value"},
+    {{"render", "--save-state", (dir / "no" / "such.state").string(), in, out}, "cannot write state file"},
     {{"render", "--plugin", (dir / "none.so").string(), in, out}, "cannot load plug-in library"},
     {{"render", "--plugin", VELM_NOT_A_PLUGIN_PATH, in, out}, "exports no entry points"},
     {{"describe", "--plugin", VELM_NOT_A_PLUGIN_PATH}, "exports no entry points"},
