@@ -422,24 +422,35 @@ struct IGraphicsX11Window::Impl
     Present(false);
   }
 
-  // Draws the frame when something changed and shows it; with exposed, shows
-  // the last frame again even when nothing changed.
+  // Redraws what changed and shows it; with exposed, shows the whole last
+  // frame again even when nothing changed.
   void Present(bool exposed)
   {
     if (!mAlive)
       return;
-    const bool changed = mGraphics.IsDirty() || !mImageCurrent;
-    if (!changed && !exposed)
-      return;
-    if (changed)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels to send, end exclusive
+    if (mGraphics.IsDirty() || !mImageCurrent)
     {
-      mGraphics.Draw();
-      if (!CopyCanvasToImage())
-        return;
-      ++mFramesDrawn;
+      const IRECT px = mGraphics.Draw(mImageCurrent ? mGraphics.GetDirtyRegion()
+                                                    : IRECT(0.f, 0.f, static_cast<float>(mGraphics.Width()),
+                                                            static_cast<float>(mGraphics.Height())));
+      if (!px.Empty())
+      {
+        x0 = static_cast<int>(px.L), y0 = static_cast<int>(px.T);
+        x1 = static_cast<int>(px.R), y1 = static_cast<int>(px.B);
+        if (!CopyCanvasToImage(x0, y0, x1, y1))
+          return;
+        ++mFramesDrawn;
+      }
     }
-    XPutImage(mDisplay, mWindow, mGC, mImage, 0, 0, 0, 0, static_cast<unsigned>(mImage->width),
-              static_cast<unsigned>(mImage->height));
+    if (!mImage)
+      return;
+    if (exposed)
+      x0 = 0, y0 = 0, x1 = mImage->width, y1 = mImage->height;
+    if (x1 <= x0 || y1 <= y0)
+      return;
+    XPutImage(mDisplay, mWindow, mGC, mImage, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0));
     XFlush(mDisplay);
   }
 
@@ -452,7 +463,9 @@ struct IGraphicsX11Window::Impl
     mImage = nullptr;
   }
 
-  bool CopyCanvasToImage()
+  // Copies the pixels x0..x1-1, y0..y1-1 of the frame buffer into the image
+  // (all of them when the image is new for this size).
+  bool CopyCanvasToImage(int& x0, int& y0, int& x1, int& y1)
   {
     const ISoftwareCanvas& canvas = mGraphics.GetCanvas();
     const int w = canvas.WidthPx(), h = canvas.HeightPx();
@@ -470,15 +483,18 @@ struct IGraphicsX11Window::Impl
       // The pixels are written as native 32-bit words; Xlib converts to the
       // server's order when it differs.
       mImage->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+      x0 = 0, y0 = 0, x1 = w, y1 = h;
     }
+    x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, x0, w);
+    y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, y0, h);
     // The frame buffer is premultiplied RGBA; shown over black, its colour
     // channels are the visible colour as they stand.
-    const uint8_t* src = canvas.Pixels().data();
     const bool words = mImage->bits_per_pixel == 32;
-    for (int y = 0; y < h; ++y)
+    for (int y = y0; y < y1; ++y)
     {
       uint32_t* row = reinterpret_cast<uint32_t*>(mImage->data + static_cast<size_t>(y) * mImage->bytes_per_line);
-      for (int x = 0; x < w; ++x, src += 4)
+      const uint8_t* src = canvas.Pixels().data() + (static_cast<size_t>(y) * w + x0) * 4;
+      for (int x = x0; x < x1; ++x, src += 4)
       {
         const unsigned long px = mRed.Place(src[0]) | mGreen.Place(src[1]) | mBlue.Place(src[2]);
         if (words)
