@@ -72,3 +72,6 @@ VELM* CreateInstanceLocked(const iplug::HostInstanceInfo* info)
   iplug::IMutexGuard guard(*sCreationLock);
   return new VELM(info);
 }
+
+// The host's create procedures for VELM, linked with it.
+#include "IPlugAAX_Procs.h"

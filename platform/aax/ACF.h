@@ -36,13 +36,18 @@ inline constexpr acfIID IID_IACFUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0,
 
 // Reference counting for objects handed to a host: starts at one reference;
 // Release at zero deletes the whole object through its virtual destructor.
+// The objects alive in one module are counted, so that the module can tell
+// its host whether it may be unloaded.
 class CACFUnknown
 {
 public:
-  CACFUnknown() = default;
+  CACFUnknown() { sActiveObjects.fetch_add(1, std::memory_order_relaxed); }
   CACFUnknown(const CACFUnknown&) = delete;
   CACFUnknown& operator=(const CACFUnknown&) = delete;
-  virtual ~CACFUnknown() = default;
+  // Pure: a CACFUnknown is always the base of the object that Release deletes.
+  virtual ~CACFUnknown() = 0;
+
+  static int32_t ActiveObjects() { return sActiveObjects.load(std::memory_order_relaxed); }
 
   uint32_t AddRefCount() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
   uint32_t ReleaseCount()
@@ -56,4 +61,10 @@ public:
 
 private:
   std::atomic<uint32_t> mRefCount{1};
+  static inline std::atomic<int32_t> sActiveObjects{0};
 };
+
+inline CACFUnknown::~CACFUnknown()
+{
+  sActiveObjects.fetch_sub(1, std::memory_order_relaxed);
+}

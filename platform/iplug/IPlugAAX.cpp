@@ -99,6 +99,30 @@ void IPlugAAX::InformHostOfParamGesture(int paramIdx, bool begin)
     Controller()->PostReleaseRequest(id.c_str());
 }
 
+AAX_Result IPlugAAX::ResetFieldData(int32_t fieldIndex, void* data, uint32_t dataSize) const
+{
+  if (fieldIndex != kPrivateDataField || !data || dataSize != sizeof(AAX_SIPlugPrivateData))
+    return AAX_CIPlugParameters::ResetFieldData(fieldIndex, data, dataSize);
+  // The host holds the block; the render callback only renders through it.
+  const AAX_SIPlugPrivateData privateData{const_cast<IPlugAAX*>(this)};
+  std::memcpy(data, &privateData, sizeof privateData);
+  return AAX_SUCCESS;
+}
+
+void AAX_CIPlugParameters::HostProcessCallback(void* const instancesBegin[], const void* instancesEnd)
+{
+  for (void* const* instance = instancesBegin; instance && instance < instancesEnd; ++instance)
+  {
+    const auto* info = static_cast<const AAX_SIPlugRenderInfo*>(*instance);
+    if (!info || !info->mPrivateData || !info->mPrivateData->mPlug || !info->mNumSamples || !info->mAudioInputs ||
+        !info->mAudioOutputs)
+      continue;
+    const int nIn = info->mNumInputChannels ? *info->mNumInputChannels : 0;
+    const int nOut = info->mNumOutputChannels ? *info->mNumOutputChannels : 0;
+    info->mPrivateData->mPlug->RenderAudio(info->mAudioInputs, nIn, info->mAudioOutputs, nOut, *info->mNumSamples);
+  }
+}
+
 void IPlugAAX::ReportLatency(int latency)
 {
   if (Controller())

@@ -29,6 +29,9 @@ public:
   // Tells the host through its controller, then keeps it as the current latency.
   void ReportLatency(int latency) override;
 
+  // Host thread: the render context's private data field receives this instance.
+  AAX_Result ResetFieldData(int32_t fieldIndex, void* data, uint32_t dataSize) const override;
+
   // Audio thread: one host block through the render path.
   void RenderAudio(const float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames)
   {
@@ -52,3 +55,7 @@ private:
 };
 
 } // namespace iplug
+
+// The host's create procedures, defined by the plug-in through IPlugAAX_Procs.h.
+IACFUnknown* CreateEffectParametersProc();
+IACFUnknown* CreateEffectGUIProc();

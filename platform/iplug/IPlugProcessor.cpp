@@ -102,7 +102,12 @@ const ChannelConfig* IPlugProcessor::GetChannelConfig(int index) const
 
 void IPlugProcessor::SetChannelConnections(int nIn, int nOut)
 {
-  mConnected[kChannelsIn] = std::clamp(nIn, 0, kMaxChannels);
+  const int in = std::clamp(nIn, 0, kMaxChannels);
+  // An input that is no longer connected reads zeros again, not the last
+  // samples it was given. No allocation: the buffers keep their size.
+  for (int c = in; c < mConnected[kChannelsIn]; ++c)
+    std::fill(mInData[c].begin(), mInData[c].end(), 0.0);
+  mConnected[kChannelsIn] = in;
   mConnected[kChannelsOut] = std::clamp(nOut, 0, kMaxChannels);
 }
 

@@ -63,6 +63,26 @@ TEST(Construction, StateRightAfterCreation)
   EXPECT_EQ(nHostParams, 0);
 }
 
+TEST(Construction, EngineMembersStartClear)
+{
+  PluginPtr plug = MakePlugin();
+  EXPECT_EQ(plug->mMeterValue, 0.0);
+  EXPECT_EQ(plug->mMeterEnvelope, 1.0);
+  EXPECT_EQ(plug->mMeterSlot, 0.0);
+  for (int c = 0; c < 2; ++c)
+  {
+    SCOPED_TRACE(c);
+    for (const HalfbandFir* fir : {&plug->mUpsampleFir[c], &plug->mDownsampleFir[c]})
+    {
+      EXPECT_EQ(fir->mDenormalOffset, 1e-15);
+      for (double v : fir->mDelay)
+        ASSERT_EQ(v, 0.0);
+    }
+    for (double v : plug->mHighBandDecimator[c].mDelay)
+      ASSERT_EQ(v, 0.0);
+  }
+}
+
 TEST(Construction, FrameworkKeepsTheConfiguration)
 {
   PluginPtr plug = MakePlugin();

@@ -1,0 +1,32 @@
+#pragma once
+
+// One-pole level follower of the output meter, advanced once per frame.
+//
+// The state approaches a target derived from |input| with a time constant that
+// brings the distance to 1 % in 0.3 s at any sample rate, rising and falling
+// alike. A rising input aims 1.25 % above its magnitude, a falling one 1.25 %
+// below, so a steady input settles on its magnitude.
+//
+// state: envelope, read and written (starts at 1.0 = full scale in the plug-in).
+// input: meter input sample. sampleRate: Hz, > 0. Returns the new state.
+//
+// Thread: audio thread.
+
+#include <cmath>
+
+inline double MeterEnvelope(double& state, double input, double sampleRate)
+{
+  constexpr double kLogHundredth = -4.60517018599; // ln(0.01), eleven decimals
+  constexpr double kSettleSeconds = 0.3;           // time to 1 % of the distance
+  constexpr double kRiseAim = 1.0125;              // target factor while rising
+  constexpr double kFallAim = 0.9875;              // target factor otherwise
+
+  const double k = std::exp(kLogHundredth / (sampleRate * kSettleSeconds));
+  double a = std::fabs(input);
+  if (a > state)
+    a = a * kRiseAim;
+  else
+    a = a * kFallAim;
+  state = (state - a) * k + a;
+  return state;
+}

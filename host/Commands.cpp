@@ -1,0 +1,413 @@
+#include "Commands.h"
+
+#include "AudioFile.h"
+#include "HostError.h"
+#include "HostInstance.h"
+#include "Json.h"
+#include "OfflineRender.h"
+#include "PluginLibrary.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+
+#ifndef VELM_DEFAULT_PLUGIN
+#define VELM_DEFAULT_PLUGIN "VELM.aaxplugin/Contents/x86_64-linux/VELM.so"
+#endif
+
+namespace vhost {
+
+namespace {
+
+constexpr int kMinSampleRate = 8000;
+constexpr int kMaxSampleRate = 384000;
+constexpr int kMaxBlockSize = 65536;
+constexpr double kDescribeSampleRate = 48000.0;
+
+const char* const kUsage =
+  "usage: velm-host COMMAND [OPTIONS]\n"
+  "\n"
+  "commands:\n"
+  "  describe [--plugin PATH]\n"
+  "      Registers the plug-in library and prints, as JSON, everything it described\n"
+  "      and the host parameters of one instance initialised at 48 kHz.\n"
+  "  render [--plugin PATH] [--set \"NAME=VALUE\"]... [--block N] [--raw] INPUT.wav OUTPUT.wav\n"
+  "      Renders a mono or stereo file through one instance at the file's rate, in\n"
+  "      blocks of N frames (default 512), into a 32-bit float WAV file. --set sets a\n"
+  "      host parameter by name, VALUE in its unit. The output is latency-compensated\n"
+  "      (aligned with the input, same length) unless --raw is given.\n"
+  "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
+  "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
+  "\n"
+  "  --help   prints this text\n";
+
+// One option of a command: its name, whether it takes a value, what it does.
+struct OptionSpec
+{
+  const char* name;
+  bool takesValue;
+  std::function<void(const std::string& value)> apply;
+};
+
+// Applies the options in order; returns the other arguments.
+std::vector<std::string> ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
+{
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-')
+    {
+      positional.push_back(arg);
+      continue;
+    }
+    const OptionSpec* option = nullptr;
+    for (const OptionSpec& s : specs)
+      if (arg == s.name)
+        option = &s;
+    if (!option)
+      throw HostError("unknown option " + arg);
+    if (!option->takesValue)
+    {
+      option->apply({});
+      continue;
+    }
+    if (i + 1 >= args.size())
+      throw HostError("option " + arg + " needs a value");
+    option->apply(args[++i]);
+  }
+  return positional;
+}
+
+// A whole, finite number; throws HostError naming what.
+double ParseNumber(const std::string& text, const std::string& what)
+{
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+    throw HostError(what + " \"" + text + "\" is not a number");
+  return value;
+}
+
+int ParseInteger(const std::string& text, const std::string& what, long min, long max)
+{
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE)
+    throw HostError(what + " \"" + text + "\" is not a whole number");
+  if (value < min || value > max)
+    throw HostError(what + " " + text + " lies outside " + std::to_string(min) + ".." + std::to_string(max));
+  return static_cast<int>(value);
+}
+
+std::string FourCharText(int32_t code)
+{
+  const auto value = static_cast<uint32_t>(code);
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    text += static_cast<char>((value >> shift) & 0xFF);
+  return text;
+}
+
+const char* TypeName(AAX_EParameterType type)
+{
+  switch (type)
+  {
+  case AAX_eParameterType_Bool: return "bool";
+  case AAX_eParameterType_Int: return "int";
+  case AAX_eParameterType_Double: return "double";
+  }
+  return "double";
+}
+
+PluginLibrary::Registration RegisterOrFail(PluginLibrary& library)
+{
+  PluginLibrary::Registration registration = library.Register();
+  if (registration.description.effects.empty())
+    throw HostError("plug-in library " + library.Path() + " registered no effect (result " +
+                    std::to_string(registration.description.result) + ")");
+  return registration;
+}
+
+// The component whose input and output stems have the given channel count.
+const ComponentRecord* FindComponent(const EffectRecord& effect, int channels)
+{
+  for (const ComponentRecord& component : effect.components)
+    if (AAX_STEM_FORMAT_CHANNEL_COUNT(component.InputStem()) == channels &&
+        AAX_STEM_FORMAT_CHANNEL_COUNT(component.OutputStem()) == channels)
+      return &component;
+  return nullptr;
+}
+
+void WriteEffect(JsonWriter& json, const EffectRecord& effect)
+{
+  json.BeginObject();
+  json.Key("id").String(effect.id);
+  json.Key("names").BeginArray();
+  for (const std::string& name : effect.names)
+    json.String(name);
+  json.EndArray();
+  json.Key("category").Int(effect.category);
+  json.Key("create_procs").BeginArray();
+  for (const auto& [id, proc] : effect.createProcs)
+    json.Int(id);
+  json.EndArray();
+  json.Key("components").BeginArray();
+  for (const ComponentRecord& component : effect.components)
+  {
+    json.BeginObject();
+    json.Key("input_stem").Int(component.InputStem());
+    json.Key("output_stem").Int(component.OutputStem());
+    json.Key("manufacturer").String(FourCharText(component.Property(AAX_eProperty_ManufacturerID)));
+    json.Key("product").String(FourCharText(component.Property(AAX_eProperty_ProductID)));
+    json.Key("native_type").String(FourCharText(component.Property(AAX_eProperty_PlugInID_Native)));
+    json.Key("audiosuite_type")
+      .String(FourCharText(component.Property(AAX_eProperty_PlugInID_AudioSuite, AAX_CTypeID_None)));
+    json.Key("properties").BeginObject();
+    for (const auto& [number, value] : component.properties)
+      json.Key(std::to_string(number)).Int(value);
+    json.EndObject();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteParameters(JsonWriter& json, const std::vector<HostParameter>& parameters)
+{
+  json.BeginArray();
+  for (const HostParameter& p : parameters)
+  {
+    json.BeginObject();
+    json.Key("id").String(p.id);
+    json.Key("name").String(p.name);
+    json.Key("type").String(TypeName(p.info.mType));
+    json.Key("default").Number(p.info.mDefault);
+    json.Key("min").Number(p.info.mMin);
+    json.Key("max").Number(p.info.mMax);
+    json.Key("steps").Int(p.info.mNumSteps);
+    json.Key("automatable").Bool(p.info.mAutomatable != 0);
+    json.Key("unit").String(p.info.mUnit);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+std::string FormatNumber(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string FormatDb(double db)
+{
+  if (!std::isfinite(db))
+    return "-inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", db);
+  return text;
+}
+
+} // namespace
+
+int DescribeCommand(const std::vector<std::string>& args)
+{
+  std::string pluginPath = VELM_DEFAULT_PLUGIN;
+  const std::vector<std::string> rest =
+    ParseOptions(args, {{"--plugin", true, [&](const std::string& v) { pluginPath = v; }}});
+  if (!rest.empty())
+    throw HostError("describe takes no argument \"" + rest.front() + "\"");
+
+  PluginLibrary library(pluginPath);
+  const PluginLibrary::Registration registration = library.Register();
+  const Description& description = registration.description;
+
+  std::vector<HostParameter> parameters;
+  if (!description.effects.empty() && !description.effects.front().components.empty())
+  {
+    const EffectRecord& effect = description.effects.front();
+    HostInstance instance(effect, effect.components.back(), kDescribeSampleRate);
+    parameters = instance.Parameters();
+  }
+
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("result").Int(description.result);
+  json.Key("bundle_names").BeginArray();
+  for (const std::string& name : description.bundleNames)
+    json.String(name);
+  json.EndArray();
+  json.Key("maker").String(description.maker);
+  json.Key("version").Int(description.version);
+  json.Key("asserts").BeginArray();
+  for (const AssertRecord& report : registration.asserts)
+  {
+    json.BeginObject();
+    json.Key("line").Int(report.line);
+    json.Key("condition").String(report.condition);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("effects").BeginArray();
+  for (const EffectRecord& effect : description.effects)
+    WriteEffect(json, effect);
+  json.EndArray();
+  json.Key("parameters");
+  WriteParameters(json, parameters);
+  json.EndObject();
+  std::printf("%s\n", json.Text().c_str());
+  return 0;
+}
+
+int RenderCommand(const std::vector<std::string>& args)
+{
+  struct Setting
+  {
+    std::string name;
+    std::string value;
+  };
+  std::string pluginPath = VELM_DEFAULT_PLUGIN;
+  std::vector<Setting> settings;
+  int blockSize = 512;
+  bool raw = false;
+
+  const std::vector<OptionSpec> options = {
+    {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
+    {"--set", true,
+     [&](const std::string& v) {
+       const size_t eq = v.find('=');
+       if (eq == std::string::npos || eq == 0)
+         throw HostError("--set needs \"NAME=VALUE\", not \"" + v + "\"");
+       settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
+     }},
+    {"--block", true, [&](const std::string& v) { blockSize = ParseInteger(v, "block size", 1, kMaxBlockSize); }},
+    {"--raw", false, [&](const std::string&) { raw = true; }},
+  };
+  const std::vector<std::string> files = ParseOptions(args, options);
+  if (files.size() != 2)
+    throw HostError("render needs INPUT.wav and OUTPUT.wav");
+  const std::string& inputPath = files[0];
+  const std::string& outputPath = files[1];
+
+  const AudioData input = ReadAudioFile(inputPath);
+  if (input.channels < 1 || input.channels > 2)
+    throw HostError("input file " + inputPath + " has " + std::to_string(input.channels) +
+                    " channels; only mono and stereo are rendered");
+  if (input.sampleRate < kMinSampleRate || input.sampleRate > kMaxSampleRate)
+    throw HostError("input file " + inputPath + " has sample rate " + std::to_string(input.sampleRate) +
+                    " Hz, outside " + std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate));
+
+  PluginLibrary library(pluginPath);
+  const PluginLibrary::Registration registration = RegisterOrFail(library);
+  const EffectRecord& effect = registration.description.effects.front();
+  const ComponentRecord* component = FindComponent(effect, input.channels);
+  if (!component)
+    throw HostError("effect " + effect.id + " has no " + std::to_string(input.channels) + "-" +
+                    std::to_string(input.channels) + " configuration");
+
+  HostInstance instance(effect, *component, input.sampleRate);
+
+  // Every setting is checked before any is applied.
+  std::vector<std::pair<const HostParameter*, double>> writes;
+  for (const Setting& setting : settings)
+  {
+    const HostParameter* parameter = instance.FindParameterByName(setting.name);
+    if (!parameter)
+      throw HostError("unknown parameter \"" + setting.name + "\"");
+    const double value = ParseNumber(setting.value, "value of " + setting.name);
+    const double min = parameter->info.mMin;
+    const double max = parameter->info.mMax;
+    if (value < min || value > max)
+      throw HostError("value " + setting.value + " of " + setting.name + " lies outside " + FormatNumber(min) + ".." +
+                      FormatNumber(max));
+    writes.emplace_back(parameter, max > min ? (value - min) / (max - min) : 0.0);
+  }
+  for (const auto& [parameter, normalized] : writes)
+    if (instance.SetParameterNormalized(*parameter, normalized) != AAX_SUCCESS)
+      throw HostError("the plug-in refused the value of " + parameter->name);
+
+  const RenderOutcome outcome = RenderOffline(instance, input, blockSize, !raw);
+  WriteFloatWav(outputPath, outcome.output);
+
+  std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s dBFS, peak out %s dBFS\n",
+               static_cast<long long>(outcome.output.Frames()), input.sampleRate, input.channels, outcome.latency,
+               FormatDb(input.PeakDb()).c_str(), FormatDb(outcome.output.PeakDb()).c_str());
+  return 0;
+}
+
+int ToneCommand(const std::vector<std::string>& args)
+{
+  double frequency = 1000.0;
+  double levelDb = -12.0;
+  double seconds = 1.0;
+  int sampleRate = 48000;
+  int channels = 2;
+  const std::vector<std::string> files = ParseOptions(
+    args, {
+            {"--freq", true, [&](const std::string& v) { frequency = ParseNumber(v, "frequency"); }},
+            {"--level", true, [&](const std::string& v) { levelDb = ParseNumber(v, "level"); }},
+            {"--seconds", true, [&](const std::string& v) { seconds = ParseNumber(v, "duration"); }},
+            {"--rate", true,
+             [&](const std::string& v) { sampleRate = ParseInteger(v, "sample rate", kMinSampleRate, kMaxSampleRate); }},
+            {"--channels", true, [&](const std::string& v) { channels = ParseInteger(v, "channel count", 1, 2); }},
+          });
+  if (files.size() != 1)
+    throw HostError("tone needs OUTPUT.wav");
+  if (!(frequency > 0.0 && frequency < sampleRate / 2.0))
+    throw HostError("frequency must lie between 0 and half the sample rate");
+  if (levelDb > 0.0)
+    throw HostError("level must not exceed 0 dBFS");
+  if (!(seconds > 0.0 && seconds <= 600.0))
+    throw HostError("duration must lie between 0 and 600 seconds");
+
+  AudioData tone;
+  tone.channels = channels;
+  tone.sampleRate = sampleRate;
+  const auto frames = static_cast<int64_t>(std::llround(seconds * sampleRate));
+  const double amplitude = std::pow(10.0, levelDb / 20.0);
+  tone.samples.reserve(static_cast<size_t>(frames * channels));
+  for (int64_t n = 0; n < frames; ++n)
+  {
+    const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(n) / sampleRate;
+    const auto sample = static_cast<float>(amplitude * std::sin(phase));
+    for (int c = 0; c < channels; ++c)
+      tone.samples.push_back(sample);
+  }
+  WriteFloatWav(files[0], tone);
+  return 0;
+}
+
+int RunVelmHost(int argc, char** argv)
+{
+  const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
+  const std::string command = argc > 1 ? argv[1] : "";
+  try
+  {
+    if (command == "--help" || command == "-h" || command == "help")
+    {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (command == "describe")
+      return DescribeCommand(args);
+    if (command == "render")
+      return RenderCommand(args);
+    if (command == "tone")
+      return ToneCommand(args);
+    throw HostError(command.empty() ? "no command given (velm-host --help lists them)"
+                                    : "unknown command \"" + command + "\" (velm-host --help lists them)");
+  }
+  catch (const std::exception& error)
+  {
+    std::fprintf(stderr, "velm-host: %s\n", error.what());
+    return 2;
+  }
+}
+
+} // namespace vhost
