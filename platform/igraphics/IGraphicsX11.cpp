@@ -26,7 +26,9 @@ namespace {
 // the server has just destroyed with its parent (the host closed its window
 // first) is a normal event for a child window, so errors on our own
 // connections are recorded and dropped; errors on any other connection of the
-// process go on to the handler that was installed before ours.
+// process go on to the handler that was installed before ours. The handler is
+// in place only while an editor window is open, so none of this library's code
+// stays installed in Xlib once the host may unload it.
 
 struct ErrorTrap
 {
@@ -61,13 +63,9 @@ int OnXError(Display* dpy, XErrorEvent* ev)
 void TrapErrors(Display* dpy)
 {
   ErrorTrap& trap = Errors();
-  static std::once_flag installed;
-  std::call_once(installed, [&trap] {
-    XErrorHandler previous = XSetErrorHandler(&OnXError);
-    std::lock_guard<std::mutex> lock(trap.mMutex);
-    trap.mPrevious = previous;
-  });
   std::lock_guard<std::mutex> lock(trap.mMutex);
+  if (trap.mDisplays.empty())
+    trap.mPrevious = XSetErrorHandler(&OnXError);
   trap.mDisplays.emplace_back(dpy, Success);
 }
 
@@ -76,6 +74,13 @@ void UntrapErrors(Display* dpy)
   ErrorTrap& trap = Errors();
   std::lock_guard<std::mutex> lock(trap.mMutex);
   std::erase_if(trap.mDisplays, [dpy](const auto& e) { return e.first == dpy; });
+  if (!trap.mDisplays.empty())
+    return;
+  // Hand back the earlier handler, unless someone installed another after ours.
+  const XErrorHandler current = XSetErrorHandler(trap.mPrevious);
+  if (current != &OnXError)
+    XSetErrorHandler(current);
+  trap.mPrevious = nullptr;
 }
 
 // The last error recorded on dpy since the previous call, after a round trip.

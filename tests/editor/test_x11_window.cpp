@@ -406,6 +406,26 @@ TEST_F(X11WindowTest, HostClosingItsWindowFirstIsSurvived)
   }
 }
 
+int gHostErrors = 0;
+int CountHostError(Display*, XErrorEvent*)
+{
+  ++gHostErrors;
+  return 0;
+}
+
+TEST_F(X11WindowTest, HostsErrorHandlerKeepsItsErrorsAndIsHandedBack)
+{
+  const XErrorHandler before = XSetErrorHandler(&CountHostError);
+  gHostErrors = 0;
+  ASSERT_NE(Open(), nullptr) << Graphics().GetWindowError();
+  // An error on the host's own connection still reaches the host's handler.
+  XMapWindow(mHost, mParent + 0x1000);
+  XSync(mHost, False);
+  EXPECT_EQ(gHostErrors, 1);
+  dlg.CloseEditorWindow();
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError) << "the host's handler is current again";
+}
+
 TEST_F(X11WindowTest, ParentThatIsNoWindowIsRefused)
 {
   void* bogus = reinterpret_cast<void*>(static_cast<uintptr_t>(mParent + 0x1000));
