@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AudioFile.h"
+#include "HostEditor.h"
 #include "HostError.h"
 #include "HostInstance.h"
 #include "Json.h"
@@ -11,8 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
+
+#include <Win.h>
+#include <stb_image_write.h>
 
 #ifndef VELM_DEFAULT_PLUGIN
 #define VELM_DEFAULT_PLUGIN "VELM.aaxplugin/Contents/x86_64-linux/VELM.so"
@@ -26,6 +32,12 @@ constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 384000;
 constexpr int kMaxBlockSize = 65536;
 constexpr double kDescribeSampleRate = 48000.0;
+// Screen scales of the displays the editor snapshot stands in for.
+constexpr double kMinScreenScale = 0.5;
+constexpr double kMaxScreenScale = 4.0;
+// Waiting for the plug-in's 20 ms timer after a render.
+constexpr int kTickWaitStepMs = 25;
+constexpr int kMaxTickWaitMs = 500;
 
 const char* const kUsage =
   "usage: velm-host COMMAND [OPTIONS]\n"
@@ -39,6 +51,13 @@ const char* const kUsage =
   "      blocks of N frames (default 512), into a 32-bit float WAV file. --set sets a\n"
   "      host parameter by name, VALUE in its unit. The output is latency-compensated\n"
   "      (aligned with the input, same length) unless --raw is given.\n"
+  "  editor --snapshot OUT.png [--plugin PATH] [--scale S] [--set \"NAME=VALUE\"]...\n"
+  "         [--load-state FILE] [--input IN.wav]\n"
+  "      Opens one instance's editor off screen on a display of S pixels per point\n"
+  "      (default 1, 0.5..4) and writes what it shows as a PNG image. The state file\n"
+  "      (a saved chunk's data) is restored and the settings are applied first; with\n"
+  "      --input the file is rendered through the instance while the editor is open,\n"
+  "      so that the needle shows the meter.\n"
   "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
   "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
   "\n"
@@ -214,6 +233,77 @@ std::string FormatDb(double db)
   return text;
 }
 
+
+struct Setting
+{
+  std::string name;
+  std::string value;
+};
+
+// --set "NAME=VALUE".
+Setting ParseSetting(const std::string& v)
+{
+  const size_t eq = v.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw HostError("--set needs \"NAME=VALUE\", not \"" + v + "\"");
+  return {v.substr(0, eq), v.substr(eq + 1)};
+}
+
+// Every setting is checked before any is applied.
+void ApplySettings(HostInstance& instance, const std::vector<Setting>& settings)
+{
+  std::vector<std::pair<const HostParameter*, double>> writes;
+  for (const Setting& setting : settings)
+  {
+    const HostParameter* parameter = instance.FindParameterByName(setting.name);
+    if (!parameter)
+      throw HostError("unknown parameter \"" + setting.name + "\"");
+    const double value = ParseNumber(setting.value, "value of " + setting.name);
+    const double min = parameter->info.mMin;
+    const double max = parameter->info.mMax;
+    if (value < min || value > max)
+      throw HostError("value " + setting.value + " of " + setting.name + " lies outside " + FormatNumber(min) + ".." +
+                      FormatNumber(max));
+    writes.emplace_back(parameter, max > min ? (value - min) / (max - min) : 0.0);
+  }
+  for (const auto& [parameter, normalized] : writes)
+    if (instance.SetParameterNormalized(*parameter, normalized) != AAX_SUCCESS)
+      throw HostError("the plug-in refused the value of " + parameter->name);
+}
+
+// A mono or stereo file at a rate the host runs.
+AudioData ReadInputFile(const std::string& inputPath)
+{
+  AudioData input = ReadAudioFile(inputPath);
+  if (input.channels < 1 || input.channels > 2)
+    throw HostError("input file " + inputPath + " has " + std::to_string(input.channels) +
+                    " channels; only mono and stereo are rendered");
+  if (input.sampleRate < kMinSampleRate || input.sampleRate > kMaxSampleRate)
+    throw HostError("input file " + inputPath + " has sample rate " + std::to_string(input.sampleRate) +
+                    " Hz, outside " + std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate));
+  return input;
+}
+
+const ComponentRecord& ComponentOrFail(const EffectRecord& effect, int channels)
+{
+  const ComponentRecord* component = FindComponent(effect, channels);
+  if (!component)
+    throw HostError("effect " + effect.id + " has no " + std::to_string(channels) + "-" + std::to_string(channels) +
+                    " configuration");
+  return *component;
+}
+
+std::vector<unsigned char> ReadBinaryFile(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw HostError("cannot read state file " + path);
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad())
+    throw HostError("cannot read state file " + path);
+  return data;
+}
+
 } // namespace
 
 int DescribeCommand(const std::vector<std::string>& args)
@@ -267,11 +357,6 @@ int DescribeCommand(const std::vector<std::string>& args)
 
 int RenderCommand(const std::vector<std::string>& args)
 {
-  struct Setting
-  {
-    std::string name;
-    std::string value;
-  };
   std::string pluginPath = VELM_DEFAULT_PLUGIN;
   std::vector<Setting> settings;
   int blockSize = 512;
@@ -279,13 +364,7 @@ int RenderCommand(const std::vector<std::string>& args)
 
   const std::vector<OptionSpec> options = {
     {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
-    {"--set", true,
-     [&](const std::string& v) {
-       const size_t eq = v.find('=');
-       if (eq == std::string::npos || eq == 0)
-         throw HostError("--set needs \"NAME=VALUE\", not \"" + v + "\"");
-       settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
-     }},
+    {"--set", true, [&](const std::string& v) { settings.push_back(ParseSetting(v)); }},
     {"--block", true, [&](const std::string& v) { blockSize = ParseInteger(v, "block size", 1, kMaxBlockSize); }},
     {"--raw", false, [&](const std::string&) { raw = true; }},
   };
@@ -295,42 +374,13 @@ int RenderCommand(const std::vector<std::string>& args)
   const std::string& inputPath = files[0];
   const std::string& outputPath = files[1];
 
-  const AudioData input = ReadAudioFile(inputPath);
-  if (input.channels < 1 || input.channels > 2)
-    throw HostError("input file " + inputPath + " has " + std::to_string(input.channels) +
-                    " channels; only mono and stereo are rendered");
-  if (input.sampleRate < kMinSampleRate || input.sampleRate > kMaxSampleRate)
-    throw HostError("input file " + inputPath + " has sample rate " + std::to_string(input.sampleRate) +
-                    " Hz, outside " + std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate));
+  const AudioData input = ReadInputFile(inputPath);
 
   PluginLibrary library(pluginPath);
   const PluginLibrary::Registration registration = RegisterOrFail(library);
   const EffectRecord& effect = registration.description.effects.front();
-  const ComponentRecord* component = FindComponent(effect, input.channels);
-  if (!component)
-    throw HostError("effect " + effect.id + " has no " + std::to_string(input.channels) + "-" +
-                    std::to_string(input.channels) + " configuration");
-
-  HostInstance instance(effect, *component, input.sampleRate);
-
-  // Every setting is checked before any is applied.
-  std::vector<std::pair<const HostParameter*, double>> writes;
-  for (const Setting& setting : settings)
-  {
-    const HostParameter* parameter = instance.FindParameterByName(setting.name);
-    if (!parameter)
-      throw HostError("unknown parameter \"" + setting.name + "\"");
-    const double value = ParseNumber(setting.value, "value of " + setting.name);
-    const double min = parameter->info.mMin;
-    const double max = parameter->info.mMax;
-    if (value < min || value > max)
-      throw HostError("value " + setting.value + " of " + setting.name + " lies outside " + FormatNumber(min) + ".." +
-                      FormatNumber(max));
-    writes.emplace_back(parameter, max > min ? (value - min) / (max - min) : 0.0);
-  }
-  for (const auto& [parameter, normalized] : writes)
-    if (instance.SetParameterNormalized(*parameter, normalized) != AAX_SUCCESS)
-      throw HostError("the plug-in refused the value of " + parameter->name);
+  HostInstance instance(effect, ComponentOrFail(effect, input.channels), input.sampleRate);
+  ApplySettings(instance, settings);
 
   const RenderOutcome outcome = RenderOffline(instance, input, blockSize, !raw);
   WriteFloatWav(outputPath, outcome.output);
@@ -338,6 +388,65 @@ int RenderCommand(const std::vector<std::string>& args)
   std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s dBFS, peak out %s dBFS\n",
                static_cast<long long>(outcome.output.Frames()), input.sampleRate, input.channels, outcome.latency,
                FormatDb(input.PeakDb()).c_str(), FormatDb(outcome.output.PeakDb()).c_str());
+  return 0;
+}
+
+int EditorCommand(const std::vector<std::string>& args)
+{
+  std::string pluginPath = VELM_DEFAULT_PLUGIN;
+  std::string snapshotPath;
+  std::string statePath;
+  std::string inputPath;
+  double scale = 1.0;
+  std::vector<Setting> settings;
+  const std::vector<OptionSpec> options = {
+    {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
+    {"--snapshot", true, [&](const std::string& v) { snapshotPath = v; }},
+    {"--scale", true,
+     [&](const std::string& v) {
+       scale = ParseNumber(v, "screen scale");
+       if (scale < kMinScreenScale || scale > kMaxScreenScale)
+         throw HostError("screen scale " + v + " lies outside " + FormatNumber(kMinScreenScale) + ".." +
+                         FormatNumber(kMaxScreenScale));
+     }},
+    {"--set", true, [&](const std::string& v) { settings.push_back(ParseSetting(v)); }},
+    {"--load-state", true, [&](const std::string& v) { statePath = v; }},
+    {"--input", true, [&](const std::string& v) { inputPath = v; }},
+  };
+  const std::vector<std::string> rest = ParseOptions(args, options);
+  if (!rest.empty())
+    throw HostError("editor takes no argument \"" + rest.front() + "\"");
+  if (snapshotPath.empty())
+    throw HostError("editor needs --snapshot OUT.png");
+
+  AudioData input;
+  if (!inputPath.empty())
+    input = ReadInputFile(inputPath);
+  const std::vector<unsigned char> state = statePath.empty() ? std::vector<unsigned char>{} : ReadBinaryFile(statePath);
+
+  PluginLibrary library(pluginPath);
+  const PluginLibrary::Registration registration = RegisterOrFail(library);
+  const EffectRecord& effect = registration.description.effects.front();
+  const int channels = inputPath.empty() ? 2 : input.channels;
+  HostInstance instance(effect, ComponentOrFail(effect, channels),
+                        inputPath.empty() ? kDescribeSampleRate : static_cast<double>(input.sampleRate));
+  if (!statePath.empty())
+    instance.ApplyState(state);
+  ApplySettings(instance, settings);
+
+  HostEditor editor(effect, instance, static_cast<float>(scale));
+  if (!inputPath.empty())
+  {
+    RenderOffline(instance, input, 512, false);
+    // One tick of the plug-in's timer moves the last meter value to the needle.
+    for (int waited = 0; waited < kMaxTickWaitMs && PumpMessages(kTickWaitStepMs) == 0; waited += kTickWaitStepMs)
+    {
+    }
+  }
+  const ViewPixels view = editor.Snapshot();
+  if (!stbi_write_png(snapshotPath.c_str(), view.width, view.height, 4, view.rgba.data(), view.width * 4))
+    throw HostError("cannot write " + snapshotPath);
+  std::fprintf(stderr, "editor %d x %d pixels at screen scale %g\n", view.width, view.height, scale);
   return 0;
 }
 
@@ -398,6 +507,8 @@ int RunVelmHost(int argc, char** argv)
       return DescribeCommand(args);
     if (command == "render")
       return RenderCommand(args);
+    if (command == "editor")
+      return EditorCommand(args);
     if (command == "tone")
       return ToneCommand(args);
     throw HostError(command.empty() ? "no command given (velm-host --help lists them)"

@@ -13,6 +13,7 @@ int RunVelmHost(int argc, char** argv);
 
 int DescribeCommand(const std::vector<std::string>& args);
 int RenderCommand(const std::vector<std::string>& args);
+int EditorCommand(const std::vector<std::string>& args);
 int ToneCommand(const std::vector<std::string>& args);
 
 } // namespace vhost

@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vhost {
@@ -156,6 +157,26 @@ const HostParameter* HostInstance::FindParameterByName(const std::string& name) 
 AAX_Result HostInstance::SetParameterNormalized(const HostParameter& parameter, double normalized)
 {
   return mEffect->SetParameterNormalizedValue(parameter.id.c_str(), normalized);
+}
+
+void HostInstance::ApplyState(const std::vector<unsigned char>& data)
+{
+  AAX_CTypeID chunkId = 0;
+  if (mEffect->ChunkIdForIndex(0, &chunkId) != AAX_SUCCESS)
+    throw HostError("the plug-in offers no state chunk");
+  if (data.size() > static_cast<size_t>(INT32_MAX) - sizeof(AAX_SPlugInChunk))
+    throw HostError("the state is too large");
+  // The record: header, then the data (the header's own data byte covers an empty state).
+  std::vector<std::max_align_t> storage((sizeof(AAX_SPlugInChunk) + data.size() + sizeof(std::max_align_t) - 1) /
+                                        sizeof(std::max_align_t));
+  auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(storage.data());
+  *static_cast<AAX_SPlugInChunkHeader*>(chunk) = AAX_SPlugInChunkHeader{};
+  chunk->fSize = static_cast<int32_t>(data.size());
+  chunk->fChunkID = chunkId;
+  if (!data.empty())
+    std::memcpy(chunk->fData, data.data(), data.size());
+  if (mEffect->ApplyChunk(chunkId, chunk) != AAX_SUCCESS)
+    throw HostError("the plug-in refused the state");
 }
 
 int HostInstance::Latency() const

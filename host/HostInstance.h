@@ -44,6 +44,13 @@ public:
   // The latency the plug-in last reported through the controller (any thread).
   int Latency() const;
 
+  // Host thread: restores a saved state, the data of the effect's first chunk.
+  // Throws HostError when the effect offers no chunk or refuses the data.
+  void ApplyState(const std::vector<unsigned char>& data);
+
+  // The effect's parameters interface, for the objects that belong to it (its editor).
+  AAX_IACFEffectParameters* Effect() const { return mEffect; }
+
   // Audio thread: one block; inputs and outputs hold the component's channels.
   void Render(const float* const* inputs, float* const* outputs, int nFrames);
 

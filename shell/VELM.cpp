@@ -1,5 +1,6 @@
 #include "VELM.h"
 
+#include "EditorLayout.h"
 #include "IMutex.h"
 
 #include <cstdlib>
@@ -50,6 +51,10 @@ VELM::VELM(const iplug::HostInstanceInfo* info)
   VELM_PROBE(kConstructionBegins);
   DeclareParameters();
   SetStartValues();
+  // Last: the editor's two callbacks. The factory makes one context per
+  // opening for this plug-in; the layout needs nothing but the context.
+  mGraphicsFactory = [this]() { return CreateEditorGraphics(*this); };
+  mLayoutCallback = [](iplug::igraphics::IGraphics* pGraphics) { LayoutEditor(pGraphics); };
   VELM_PROBE(kConstructionEnds);
 }
 

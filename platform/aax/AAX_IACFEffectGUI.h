@@ -22,3 +22,21 @@ public:
   virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
 };
 inline constexpr acfIID IID_IAAXEffectGUIV1{0x41415847, 0x0001, 0x0001, {'A', 'A', 'X', 'E', 'G', 'U', 'I', '1'}};
+
+// Offered by the editor objects of this build for a host without a display
+// (batch rendering, snapshots): the view opened with no native window, drawn
+// into memory. Query it from the editor object after Initialize.
+class AAX_IACFEffectGUI_Offscreen : public IACFUnknown
+{
+public:
+  // UI thread: opens the view off screen on a display of screenScale pixels
+  // per point (finite, > 0). DeleteViewContainer closes it.
+  virtual AAX_Result CreateOffscreenView(float screenScale) = 0;
+  // UI thread: draws the open view and gives its size in pixels and, when rgba
+  // is not null and capacity (bytes) holds width x height x 4, its pixels as
+  // 8-bit straight-alpha RGBA, rows top to bottom.
+  virtual AAX_Result GetOffscreenViewPixels(int32_t* widthPx, int32_t* heightPx, uint8_t* rgba,
+                                            int64_t capacity) = 0;
+};
+inline constexpr acfIID IID_IAAXEffectGUIOffscreenV1{
+  0x41415847, 0x0001, 0x0002, {'A', 'A', 'X', 'E', 'G', 'O', 'F', '1'}};

@@ -1,20 +1,41 @@
 #pragma once
 // The framework's editor object for the host: the view is filled by the
-// framework's editor, which opens and closes with it.
+// framework's editor, which opens and closes with it: in the host's window,
+// or off screen for a host without a display.
 
 #include "AAX_CEffectGUI.h"
 
 namespace iplug {
 
-class AAX_CEffectGUI_IPLUG : public AAX_CEffectGUI
+namespace igraphics {
+class IGEditorDelegate;
+}
+
+class AAX_CEffectGUI_IPLUG : public AAX_CEffectGUI, public AAX_IACFEffectGUI_Offscreen
 {
 public:
   AAX_CEffectGUI_IPLUG() = default;
-  ~AAX_CEffectGUI_IPLUG() override = default;
+  ~AAX_CEffectGUI_IPLUG() override;
+
+  ACFRESULT QueryInterface(const acfIID& iid, void** interfaceOut) override;
+  uint32_t AddRef() override { return AAX_CEffectGUI::AddRef(); }
+  uint32_t Release() override { return AAX_CEffectGUI::Release(); }
+
+  AAX_Result Uninitialize() override;
+  AAX_Result DeleteViewContainer() override;
+
+  AAX_Result CreateOffscreenView(float screenScale) override;
+  AAX_Result GetOffscreenViewPixels(int32_t* widthPx, int32_t* heightPx, uint8_t* rgba, int64_t capacity) override;
 
 protected:
-  void CreateViewContents() override {}
-  void DeleteViewContents() override {}
+  void CreateViewContents() override;
+  void DeleteViewContents() override;
+
+private:
+  // The plug-in this editor belongs to; null before Initialize.
+  igraphics::IGEditorDelegate* Delegate() const;
+
+  bool mOffscreenOpen = false;
 };
 
 } // namespace iplug

@@ -1,0 +1,76 @@
+#include "HostEditor.h"
+
+#include "HostError.h"
+
+namespace vhost {
+
+HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, float screenScale)
+{
+  const AAX_CCreateObjectProc create = effect.CreateProc(AAX_ProcPtrID_Create_EffectGUI);
+  if (!create)
+    throw HostError("effect " + effect.id + " registered no create procedure for its editor");
+  IACFUnknown* made = create();
+  if (!made)
+    throw HostError("the editor of effect " + effect.id + " could not be created");
+  void* found = nullptr;
+  const ACFRESULT queried = made->QueryInterface(IID_IAAXEffectGUIV1, &found);
+  if (queried == ACF_OK && found)
+    mGUI = static_cast<AAX_IACFEffectGUI*>(found);
+  found = nullptr;
+  if (made->QueryInterface(IID_IAAXEffectGUIOffscreenV1, &found) == ACF_OK && found)
+    mOffscreen = static_cast<AAX_IACFEffectGUI_Offscreen*>(found);
+  made->Release();
+  if (!mGUI || !mOffscreen)
+  {
+    Release();
+    throw HostError("the editor of effect " + effect.id + " cannot be opened off screen");
+  }
+  if (mGUI->Initialize(instance.Effect()) != AAX_SUCCESS)
+  {
+    Release();
+    throw HostError("the editor of effect " + effect.id + " failed to initialise");
+  }
+  if (mOffscreen->CreateOffscreenView(screenScale) != AAX_SUCCESS)
+  {
+    mGUI->Uninitialize();
+    Release();
+    throw HostError("the editor of effect " + effect.id + " did not open");
+  }
+  mOpen = true;
+}
+
+HostEditor::~HostEditor()
+{
+  if (mOpen)
+    mGUI->DeleteViewContainer();
+  mGUI->Uninitialize();
+  Release();
+}
+
+void HostEditor::Release()
+{
+  if (mOffscreen)
+    mOffscreen->Release();
+  if (mGUI)
+    mGUI->Release();
+  mOffscreen = nullptr;
+  mGUI = nullptr;
+}
+
+ViewPixels HostEditor::Snapshot()
+{
+  ViewPixels view;
+  int32_t w = 0, h = 0;
+  if (mOffscreen->GetOffscreenViewPixels(&w, &h, nullptr, 0) != AAX_SUCCESS || w <= 0 || h <= 0)
+    throw HostError("the editor's view cannot be read");
+  view.width = w;
+  view.height = h;
+  view.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  if (mOffscreen->GetOffscreenViewPixels(&w, &h, view.rgba.data(), static_cast<int64_t>(view.rgba.size())) !=
+        AAX_SUCCESS ||
+      w != view.width || h != view.height)
+    throw HostError("the editor's view cannot be read");
+  return view;
+}
+
+} // namespace vhost
