@@ -88,7 +88,6 @@ void IGraphics::ShowBubbleControl(const IControl* caller, float x, float y, cons
   mBubble->Show(caller, x, y, text, direction, minContentBounds);
   // Shown by a click that is already over: start the hold at once.
   mBubbleHideInMs = mCapturedControl ? -1.0 : kBubbleHoldMs;
-  mDirty = true;
 }
 
 int IGraphics::WindowWidth() const { return static_cast<int>(std::lround(mWidth * mDrawScale)); }
@@ -219,7 +218,6 @@ void IGraphics::OnTimerTick(double elapsedMs)
     {
       mBubble->Hide();
       mBubbleHideInMs = -1.0;
-      mDirty = true;
     }
   }
 }
@@ -240,24 +238,72 @@ void IGraphics::Draw()
 {
   if (mCanvas.WidthPx() == 0)
     ResizeCanvas();
-  mCanvas.Clear(COLOR_BLACK);
+  const float s = mCanvas.Scale();
+  Draw(IRECT(0.f, 0.f, mCanvas.WidthPx() / s, mCanvas.HeightPx() / s));
+}
+
+IRECT IGraphics::GetDirtyRegion() const
+{
+  const IRECT all(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
+  if (mDirty || mCanvas.WidthPx() == 0)
+    return all;
+  IRECT r;
+  for (const auto& c : mControls)
+    if (c->IsDirty())
+      r = r.Union(c->GetRECT());
+  if (mBubble && mBubble->IsDirty())
+    r = r.Union(mBubbleDrawnRECT).Union(mBubble->IsShowing() ? mBubble->GetRECT() : IRECT());
+  if (mCornerResizer && mCornerResizer->IsDirty())
+    r = r.Union(mCornerResizer->GetRECT());
+  return r.Intersect(all).Empty() ? IRECT() : r;
+}
+
+IRECT IGraphics::Draw(const IRECT& area)
+{
+  if (mCanvas.WidthPx() == 0)
+    ResizeCanvas();
+  const float s = mCanvas.Scale();
+  // Whole pixels around the area, with a margin for outlines and antialiased
+  // edges that reach a little past a control's bounds.
+  constexpr float kMarginPx = 2.f;
+  IRECT px = area.Empty() ? IRECT()
+                          : IRECT(std::floor(area.L * s) - kMarginPx, std::floor(area.T * s) - kMarginPx,
+                                  std::ceil(area.R * s) + kMarginPx, std::ceil(area.B * s) + kMarginPx);
+  px = px.Intersect(IRECT(0.f, 0.f, static_cast<float>(mCanvas.WidthPx()), static_cast<float>(mCanvas.HeightPx())));
+  if (px.Empty())
+    px = IRECT();
+  const IRECT clip(px.L / s, px.T / s, px.R / s, px.B / s);
+  // A control is drawn when it may reach into the clip; drawing outside it changes nothing.
+  const float reach = (kMarginPx + 1.f) / s;
+  auto touches = [&](const IRECT& r) {
+    return !px.Empty() && IRECT(r.L - reach, r.T - reach, r.R + reach, r.B + reach).Intersects(clip);
+  };
+
+  mCanvas.SetClip(static_cast<int>(px.L), static_cast<int>(px.T), static_cast<int>(px.R), static_cast<int>(px.B));
+  if (!px.Empty())
+    mCanvas.Clear(COLOR_BLACK);
   for (const auto& c : mControls)
   {
-    c->Draw(*this);
+    if (touches(c->GetRECT()))
+      c->Draw(*this);
     c->SetClean();
   }
   if (mBubble)
   {
-    if (mBubble->IsShowing())
+    if (mBubble->IsShowing() && touches(mBubble->GetRECT()))
       mBubble->Draw(*this);
+    mBubbleDrawnRECT = mBubble->IsShowing() ? mBubble->GetRECT() : IRECT();
     mBubble->SetClean();
   }
   if (mCornerResizer)
   {
-    mCornerResizer->Draw(*this);
+    if (touches(mCornerResizer->GetRECT()))
+      mCornerResizer->Draw(*this);
     mCornerResizer->SetClean();
   }
+  mCanvas.ResetClip();
   mDirty = false;
+  return px;
 }
 
 void IGraphics::DrawBitmap(const IBitmapHandle& bitmap, const IRECT& bounds, int frame, const IBlendStyle& blend)

@@ -107,6 +107,15 @@ public:
   // Redraws everything into the frame buffer: controls in list order, then
   // the value bubble and the corner handle on top.
   void Draw();
+  // The part of the editor (points) that has to be redrawn to bring the frame
+  // buffer up to date: all of it after a resize or a change of the control
+  // list, else the bounds of the controls that changed and where the value
+  // bubble was and is. Empty when nothing changed.
+  IRECT GetDirtyRegion() const;
+  // Redraws only the area (points) the way Draw draws it, and marks everything
+  // clean, so the area given must be GetDirtyRegion(). Returns the pixels of
+  // the frame buffer that were redrawn (whole numbers), empty when none.
+  IRECT Draw(const IRECT& area);
   ISoftwareCanvas& GetCanvas() { return mCanvas; }
   const ISoftwareCanvas& GetCanvas() const { return mCanvas; }
 
@@ -143,6 +152,7 @@ private:
   bool mCursorHidden = false;
   bool mDirty = true;
   double mBubbleHideInMs = -1.0;  // counting down after the mouse is released; < 0: not counting
+  IRECT mBubbleDrawnRECT;         // where the bubble was last drawn; empty while hidden
 
   ISoftwareCanvas mCanvas;
 };

@@ -1,7 +1,10 @@
 #include "IGraphicsWin.h"
 
+#include "IGraphicsX11.h"
+
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace iplug::igraphics {
 namespace {
@@ -22,15 +25,28 @@ IGraphicsWin::~IGraphicsWin()
 
 void* IGraphicsWin::OpenChildWindow(void* parent)
 {
+  if (WindowIsOpen())
+    return nullptr;
+  mWindowError.clear();
   mParent = parent;
   SetWindowOpen(true);
   SetScreenScale(GetDisplayScale());
   ResizeCanvas();
-  return this;
+  if (!parent)
+    return this;
+  mWindow = IGraphicsX11Window::Open(*this, reinterpret_cast<uintptr_t>(parent), mWindowError);
+  if (!mWindow)
+  {
+    SetWindowOpen(false);
+    mParent = nullptr;
+    return nullptr;
+  }
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->WindowId()));
 }
 
 void IGraphicsWin::CloseChildWindow()
 {
+  mWindow.reset();
   SetWindowOpen(false);
   mParent = nullptr;
 }

@@ -84,6 +84,15 @@ void ISoftwareCanvas::Resize(int widthPx, int heightPx, float pixelsPerPoint)
   mH = std::max(0, heightPx);
   mScale = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0.f ? pixelsPerPoint : 1.f;
   mPx.assign(static_cast<size_t>(mW) * mH * 4, 0);
+  ResetClip();
+}
+
+void ISoftwareCanvas::SetClip(int x0, int y0, int x1, int y1)
+{
+  mClipX0 = std::clamp(x0, 0, mW);
+  mClipY0 = std::clamp(y0, 0, mH);
+  mClipX1 = std::clamp(x1, mClipX0, mW);
+  mClipY1 = std::clamp(y1, mClipY0, mH);
 }
 
 IColor ISoftwareCanvas::GetPixel(int x, int y) const
@@ -104,8 +113,9 @@ void ISoftwareCanvas::Clear(IColor c)
   const uint8_t px[4] = {static_cast<uint8_t>((ClampChannel(c.R) * a + 127) / 255),
                          static_cast<uint8_t>((ClampChannel(c.G) * a + 127) / 255),
                          static_cast<uint8_t>((ClampChannel(c.B) * a + 127) / 255), static_cast<uint8_t>(a)};
-  for (size_t i = 0; i < mPx.size(); i += 4)
-    std::copy(px, px + 4, &mPx[i]);
+  for (int y = mClipY0; y < mClipY1; ++y)
+    for (int x = mClipX0; x < mClipX1; ++x)
+      std::copy(px, px + 4, &mPx[(static_cast<size_t>(y) * mW + x) * 4]);
 }
 
 void ISoftwareCanvas::BlendPixel(int x, int y, IColor c, float coverage, const IBlendStyle& blend)
@@ -155,15 +165,15 @@ void ISoftwareCanvas::DrawBitmapFrame(const IBitmapHandle& handle, int frame, co
   const long x0 = std::lround(dest.L * mScale), x1 = std::lround(dest.R * mScale);
   const long y0 = std::lround(dest.T * mScale), y1 = std::lround(dest.B * mScale);
   const int dw = static_cast<int>(x1 - x0), dh = static_cast<int>(y1 - y0);
-  if (dw <= 0 || dh <= 0 || x1 <= 0 || y1 <= 0 || x0 >= mW || y0 >= mH)
+  if (dw <= 0 || dh <= 0 || x1 <= mClipX0 || y1 <= mClipY0 || x0 >= mClipX1 || y0 >= mClipY1)
     return;
   const std::vector<Taps> tx = AxisTaps(fw, dw), ty = AxisTaps(fh, dh);
   const float weight = Clamp01(blend.weight);
 
-  for (long y = std::max(0L, y0); y < std::min(static_cast<long>(mH), y1); ++y)
+  for (long y = std::max(static_cast<long>(mClipY0), y0); y < std::min(static_cast<long>(mClipY1), y1); ++y)
   {
     const Taps& row = ty[static_cast<size_t>(y - y0)];
-    for (long x = std::max(0L, x0); x < std::min(static_cast<long>(mW), x1); ++x)
+    for (long x = std::max(static_cast<long>(mClipX0), x0); x < std::min(static_cast<long>(mClipX1), x1); ++x)
     {
       const Taps& col = tx[static_cast<size_t>(x - x0)];
       float acc[4] = {0.f, 0.f, 0.f, 0.f};
@@ -193,10 +203,12 @@ void ISoftwareCanvas::DrawBitmapFrame(const IBitmapHandle& handle, int frame, co
 template <class Coverage>
 void ISoftwareCanvas::FillCoverage(const IRECT& boundsPx, IColor color, const IBlendStyle& blend, Coverage coverage)
 {
-  const int x0 = std::max(0, static_cast<int>(std::floor(boundsPx.L)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(boundsPx.T)));
-  const int x1 = std::min(mW, static_cast<int>(std::ceil(boundsPx.R)));
-  const int y1 = std::min(mH, static_cast<int>(std::ceil(boundsPx.B)));
+  if (!(boundsPx.R > mClipX0 && boundsPx.L < mClipX1 && boundsPx.B > mClipY0 && boundsPx.T < mClipY1))
+    return;
+  const int x0 = std::max(mClipX0, static_cast<int>(std::floor(boundsPx.L)));
+  const int y0 = std::max(mClipY0, static_cast<int>(std::floor(boundsPx.T)));
+  const int x1 = std::min(mClipX1, static_cast<int>(std::ceil(boundsPx.R)));
+  const int y1 = std::min(mClipY1, static_cast<int>(std::ceil(boundsPx.B)));
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
     {
@@ -309,13 +321,13 @@ void ISoftwareCanvas::DrawText(const ITextStyle& style, const char* text, const 
       for (int row = 0; row < gh; ++row)
       {
         const int py = iy + gy0 + row;
-        if (py < 0 || py >= mH)
+        if (py < mClipY0 || py >= mClipY1)
           continue;
         for (int col = 0; col < gw; ++col)
         {
           const int px = ix + gx0 + col;
           const unsigned char cov = glyph[static_cast<size_t>(row) * gw + col];
-          if (px >= 0 && px < mW && cov)
+          if (px >= mClipX0 && px < mClipX1 && cov)
             BlendPixel(px, py, style.fgColor, cov / 255.f, blend);
         }
       }

@@ -26,6 +26,13 @@ public:
   // Straight-alpha colour of one pixel; transparent black outside the buffer.
   IColor GetPixel(int x, int y) const;
 
+  // Drawing (Clear included) touches only the pixels x0..x1-1, y0..y1-1 of the
+  // clip, limited to the buffer; Resize and ResetClip make it the whole buffer.
+  // A drawing operation gives each pixel inside the clip the value it gives
+  // without one.
+  void SetClip(int x0, int y0, int x1, int y1);
+  void ResetClip() { SetClip(0, 0, mW, mH); }
+
   void Clear(IColor color);
 
   // Draws frame (1-based, limited to 1..N) of a strip into dest, resampling
@@ -56,6 +63,7 @@ private:
 
   int mW = 0, mH = 0;
   float mScale = 1.f;
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;  // pixels, end exclusive
   std::vector<uint8_t> mPx;
 };
 

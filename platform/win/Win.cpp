@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <poll.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -21,10 +24,21 @@ struct Timer
   void* mUserData;
 };
 
+struct EventSource
+{
+  UINT_PTR mId;
+  std::thread::id mThread;
+  int mFd;
+  EVENTPROC mCallback;
+  void* mUserData;
+};
+
+// Timers and event sources share one id space, so an id names one of them.
 struct TimerTable
 {
   std::mutex mMutex;
   std::vector<Timer> mTimers;
+  std::vector<EventSource> mSources;
   UINT_PTR mNextId = 1;
 };
 
@@ -83,19 +97,47 @@ int KillTimer(UINT_PTR timerId)
   return 1;
 }
 
+UINT_PTR AddEventSource(int fd, EVENTPROC callback, void* userData)
+{
+  if (fd < 0 || !callback)
+    return 0;
+  TimerTable& table = Timers();
+  std::lock_guard<std::mutex> lock(table.mMutex);
+  const UINT_PTR id = table.mNextId++;
+  table.mSources.push_back({id, std::this_thread::get_id(), fd, callback, userData});
+  return id;
+}
+
+int RemoveEventSource(UINT_PTR sourceId)
+{
+  TimerTable& table = Timers();
+  std::lock_guard<std::mutex> lock(table.mMutex);
+  const auto it = std::find_if(table.mSources.begin(), table.mSources.end(),
+                               [sourceId](const EventSource& s) { return s.mId == sourceId; });
+  if (it == table.mSources.end())
+    return 0;
+  table.mSources.erase(it);
+  return 1;
+}
+
 int PumpMessages(int maxWaitMs)
 {
   TimerTable& table = Timers();
   const auto self = std::this_thread::get_id();
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, maxWaitMs));
   int ran = 0;
+  std::vector<pollfd> fds;
+  std::vector<UINT_PTR> fdIds;
   for (;;)
   {
-    // Find this thread's earliest timer; run it if due, else sleep toward it.
+    // Find this thread's earliest timer and run it if due; otherwise wait on
+    // this thread's event sources until the timer or the deadline is due.
     UINT_PTR dueId = 0;
     TIMERPROC callback = nullptr;
     void* userData = nullptr;
     Clock::time_point next = deadline;
+    fds.clear();
+    fdIds.clear();
     {
       std::lock_guard<std::mutex> lock(table.mMutex);
       const auto now = Clock::now();
@@ -112,6 +154,13 @@ int PumpMessages(int maxWaitMs)
         }
         next = std::min(next, t.mDue);
       }
+      if (!dueId)
+        for (const EventSource& s : table.mSources)
+          if (s.mThread == self)
+          {
+            fds.push_back({s.mFd, POLLIN, 0});
+            fdIds.push_back(s.mId);
+          }
     }
     if (dueId)
     {
@@ -119,9 +168,44 @@ int PumpMessages(int maxWaitMs)
       ++ran;
       continue;
     }
+
+    // After callbacks have run, only look at what is ready now.
+    const auto now = Clock::now();
+    int timeoutMs = 0;
+    if (ran == 0 && now < next)
+      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+    const int ready = poll(fds.empty() ? nullptr : fds.data(), fds.size(), timeoutMs);
+    if (ready < 0 && errno != EINTR)
+      return ran;
+    for (size_t i = 0; ready > 0 && i < fds.size(); ++i)
+    {
+      const short events = fds[i].revents;
+      if (!events)
+        continue;
+      EVENTPROC sourceCallback = nullptr;
+      void* sourceUserData = nullptr;
+      {
+        // A callback run before this one may have removed the source.
+        std::lock_guard<std::mutex> lock(table.mMutex);
+        const auto it = std::find_if(table.mSources.begin(), table.mSources.end(),
+                                     [&](const EventSource& s) { return s.mId == fdIds[i]; });
+        if (it == table.mSources.end())
+          continue;
+        if (events & POLLNVAL)
+        {
+          // The descriptor was closed without removing its source: it can never
+          // become readable again, and polling it would wake at once forever.
+          table.mSources.erase(it);
+          continue;
+        }
+        sourceCallback = it->mCallback;
+        sourceUserData = it->mUserData;
+      }
+      sourceCallback(sourceUserData, fds[i].fd);
+      ++ran;
+    }
     if (ran > 0 || Clock::now() >= deadline)
       return ran;
-    std::this_thread::sleep_until(std::min(next, deadline));
   }
 }
 }

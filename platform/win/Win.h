@@ -1,8 +1,9 @@
 #pragma once
 // Our stand-in for the few operating-system calls the framework and the
-// plug-in use: critical sections, and window-less timers whose callbacks run
-// in the message loop of the thread that set them. Built as one shared
-// library so that the host and every plug-in library see the same loop.
+// plug-in use: critical sections, window-less timers and window event sources
+// whose callbacks run in the message loop of the thread that set them up.
+// Built as one shared library so that the host and every plug-in library see
+// the same loop.
 
 #include <cstdint>
 
@@ -34,7 +35,19 @@ VELM_OS_API UINT_PTR SetTimer(unsigned intervalMs, TIMERPROC callback, void* use
 // Any thread; after it returns the callback of that timer does not start again.
 VELM_OS_API int KillTimer(UINT_PTR timerId);
 
-// The calling thread's message loop: runs every due timer of this thread,
-// waiting at most maxWaitMs for the next one. Returns the number of callbacks run.
+using EVENTPROC = void (*)(void* userData, int fd);
+
+// Registers a source of window events of the calling thread: a file
+// descriptor (a display connection) whose callback runs inside PumpMessages on
+// the same thread whenever the descriptor is readable. The callback must read
+// what is waiting. Returns the source's id (never 0) or 0 for a negative
+// descriptor or a null callback.
+VELM_OS_API UINT_PTR AddEventSource(int fd, EVENTPROC callback, void* userData);
+// Any thread; after it returns the callback of that source does not start again.
+VELM_OS_API int RemoveEventSource(UINT_PTR sourceId);
+
+// The calling thread's message loop: runs every due timer of this thread and
+// the callback of every readable event source of this thread, waiting at most
+// maxWaitMs for the first of them. Returns the number of callbacks run.
 VELM_OS_API int PumpMessages(int maxWaitMs);
 }

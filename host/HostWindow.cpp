@@ -1,0 +1,87 @@
+#include "HostWindow.h"
+
+#include "HostError.h"
+#include "Win.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vhost {
+
+HostWindow::HostWindow(const std::string& title, int width, int height)
+{
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name)
+    throw HostError("no X display: DISPLAY is not set");
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy)
+    throw HostError(std::string("cannot open the X display ") + name);
+  mDisplay = dpy;
+
+  mWidth = std::max(1, width);
+  mHeight = std::max(1, height);
+  const int screen = DefaultScreen(dpy);
+  mWindow = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(mWidth),
+                                static_cast<unsigned>(mHeight), 0, BlackPixel(dpy, screen), BlackPixel(dpy, screen));
+  // The child's size changes arrive as its ConfigureNotify.
+  XSelectInput(dpy, mWindow, SubstructureNotifyMask | StructureNotifyMask);
+  XStoreName(dpy, mWindow, title.c_str());
+  mDeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  Atom protocols[] = {mDeleteAtom};
+  XSetWMProtocols(dpy, mWindow, protocols, 1);
+  FixSize(mWidth, mHeight);
+  XMapWindow(dpy, mWindow);
+  XSync(dpy, False);
+  mSource = AddEventSource(ConnectionNumber(dpy), &HostWindow::OnReadable, this);
+}
+
+HostWindow::~HostWindow()
+{
+  Display* dpy = static_cast<Display*>(mDisplay);
+  if (mSource)
+    RemoveEventSource(mSource);
+  XDestroyWindow(dpy, mWindow);
+  XCloseDisplay(dpy);
+}
+
+void* HostWindow::Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+
+void HostWindow::OnReadable(void* self, int) { static_cast<HostWindow*>(self)->ProcessEvents(); }
+
+void HostWindow::ProcessEvents()
+{
+  Display* dpy = static_cast<Display*>(mDisplay);
+  while (XPending(dpy) > 0)
+  {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    if (ev.type == ClientMessage && ev.xclient.window == mWindow &&
+        static_cast<Atom>(ev.xclient.data.l[0]) == mDeleteAtom)
+      mCloseRequested = true;
+    else if (ev.type == ConfigureNotify && ev.xconfigure.window != mWindow &&
+             (ev.xconfigure.width != mWidth || ev.xconfigure.height != mHeight))
+    {
+      // The editor resized itself: the window takes its size.
+      mWidth = ev.xconfigure.width;
+      mHeight = ev.xconfigure.height;
+      FixSize(mWidth, mHeight);
+      XResizeWindow(dpy, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
+      XFlush(dpy);
+    }
+  }
+}
+
+// The editor decides the size; the window manager is asked not to resize it.
+void HostWindow::FixSize(int width, int height)
+{
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  XSetWMNormalHints(static_cast<Display*>(mDisplay), mWindow, &hints);
+}
+
+} // namespace vhost

@@ -1,0 +1,532 @@
+#include "IGraphicsX11.h"
+
+#include "IGraphics.h"
+
+#include <Win.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// Xlib last: its macros (None, Bool, Status, True, False) would collide with
+// names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace iplug::igraphics {
+namespace {
+
+// --- X errors ----------------------------------------------------------------
+// Xlib's default error handler ends the process. A request on a window that
+// the server has just destroyed with its parent (the host closed its window
+// first) is a normal event for a child window, so errors on our own
+// connections are recorded and dropped; errors on any other connection of the
+// process go on to the handler that was installed before ours. The handler is
+// in place only while an editor window is open, so none of this library's code
+// stays installed in Xlib once the host may unload it.
+
+struct ErrorTrap
+{
+  std::mutex mMutex;
+  std::vector<std::pair<Display*, int>> mDisplays;  // our connections and their last error code
+  XErrorHandler mPrevious = nullptr;
+};
+
+ErrorTrap& Errors()
+{
+  static ErrorTrap trap;
+  return trap;
+}
+
+int OnXError(Display* dpy, XErrorEvent* ev)
+{
+  ErrorTrap& trap = Errors();
+  XErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> lock(trap.mMutex);
+    for (auto& [d, code] : trap.mDisplays)
+      if (d == dpy)
+      {
+        code = ev->error_code;
+        return 0;
+      }
+    previous = trap.mPrevious;
+  }
+  return previous ? previous(dpy, ev) : 0;
+}
+
+void TrapErrors(Display* dpy)
+{
+  ErrorTrap& trap = Errors();
+  std::lock_guard<std::mutex> lock(trap.mMutex);
+  if (trap.mDisplays.empty())
+    trap.mPrevious = XSetErrorHandler(&OnXError);
+  trap.mDisplays.emplace_back(dpy, Success);
+}
+
+void UntrapErrors(Display* dpy)
+{
+  ErrorTrap& trap = Errors();
+  std::lock_guard<std::mutex> lock(trap.mMutex);
+  std::erase_if(trap.mDisplays, [dpy](const auto& e) { return e.first == dpy; });
+  if (!trap.mDisplays.empty())
+    return;
+  // Hand back the earlier handler, unless someone installed another after ours.
+  const XErrorHandler current = XSetErrorHandler(trap.mPrevious);
+  if (current != &OnXError)
+    XSetErrorHandler(current);
+  trap.mPrevious = nullptr;
+}
+
+// The last error recorded on dpy since the previous call, after a round trip.
+int TakeError(Display* dpy)
+{
+  XSync(dpy, False);
+  ErrorTrap& trap = Errors();
+  std::lock_guard<std::mutex> lock(trap.mMutex);
+  for (auto& [d, code] : trap.mDisplays)
+    if (d == dpy)
+      return std::exchange(code, Success);
+  return Success;
+}
+
+// --- pixel format ------------------------------------------------------------
+
+// One 8-bit channel placed into a visual's channel mask.
+struct Channel
+{
+  int shift = 0;  // position of the mask's lowest bit
+  int bits = 8;   // width of the mask, 1..8 used
+
+  explicit Channel(unsigned long mask = 0xff)
+  {
+    if (!mask)
+      return;
+    shift = std::countr_zero(mask);
+    bits = std::min(8, std::popcount(mask));
+  }
+  unsigned long Place(uint8_t v) const { return static_cast<unsigned long>(v >> (8 - bits)) << shift; }
+};
+
+} // namespace
+
+int IGraphicsX11Window::RefreshIntervalMs(int fps)
+{
+  const int ms = static_cast<int>(std::lround(1000.0 / std::max(1, fps)));
+  return ms < 20 ? 15 : ms;
+}
+
+struct IGraphicsX11Window::Impl
+{
+  using Clock = std::chrono::steady_clock;
+
+  IGraphics& mGraphics;
+  Display* mDisplay = nullptr;
+  Window mWindow = 0;
+  Visual* mVisual = nullptr;
+  int mDepth = 0;
+  GC mGC = nullptr;
+  Cursor mBlankCursor = 0;
+  Channel mRed, mGreen, mBlue;
+
+  XImage* mImage = nullptr;
+  std::vector<uint32_t> mImageData;  // owned here, not by Xlib
+  bool mImageCurrent = false;        // the image holds the last drawn frame
+
+  int mWindowW = 0, mWindowH = 0;  // pixels, as last asked of the server
+  bool mAlive = false;
+  bool mCursorHidden = false;
+  int mFramesDrawn = 0;
+
+  UINT_PTR mTimer = 0;
+  UINT_PTR mSource = 0;
+  Clock::time_point mLastTick;
+
+  // The pointer, in window pixels.
+  unsigned mPressedButton = 0;  // button that holds the capture; 0 when none
+  int mLastX = 0, mLastY = 0;
+  Time mLastClickTime = 0;
+  int mLastClickX = 0, mLastClickY = 0;
+  bool mLastClickArmed = false;  // the previous left press may start a double-click
+
+  explicit Impl(IGraphics& g) : mGraphics(g) {}
+
+  ~Impl()
+  {
+    if (mTimer)
+      KillTimer(mTimer);
+    if (mSource)
+      RemoveEventSource(mSource);
+    if (!mDisplay)
+      return;
+    DestroyImage();
+    if (mBlankCursor)
+      XFreeCursor(mDisplay, mBlankCursor);
+    if (mGC)
+      XFreeGC(mDisplay, mGC);
+    if (mWindow && mAlive)
+      XDestroyWindow(mDisplay, mWindow);
+    XCloseDisplay(mDisplay);  // errors raised while it syncs are still ours to drop
+    UntrapErrors(mDisplay);
+  }
+
+  bool Open(Window parent, std::string& error)
+  {
+    mDisplay = XOpenDisplay(nullptr);
+    if (!mDisplay)
+    {
+      error = "cannot open the X display (DISPLAY is not set or the server does not answer)";
+      return false;
+    }
+    TrapErrors(mDisplay);
+
+    XWindowAttributes parentAttr{};
+    if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success)
+    {
+      error = "the parent is not a window on this display";
+      return false;
+    }
+    mVisual = parentAttr.visual;
+    mDepth = parentAttr.depth;
+    if (!mVisual || mVisual->c_class != TrueColor)
+    {
+      error = "the parent window's visual is not true colour";
+      return false;
+    }
+    mRed = Channel(mVisual->red_mask);
+    mGreen = Channel(mVisual->green_mask);
+    mBlue = Channel(mVisual->blue_mask);
+
+    const ISoftwareCanvas& canvas = mGraphics.GetCanvas();
+    mWindowW = std::max(1, canvas.WidthPx());
+    mWindowH = std::max(1, canvas.HeightPx());
+    XSetWindowAttributes attr{};
+    attr.background_pixmap = None;  // no clearing before each exposure: the frame covers the window
+    attr.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                      EnterWindowMask | LeaveWindowMask;
+    mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWindowW), static_cast<unsigned>(mWindowH),
+                            0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attr);
+    if (!mWindow || TakeError(mDisplay) != Success)
+    {
+      mWindow = 0;
+      error = "cannot create the editor window";
+      return false;
+    }
+    mAlive = true;
+    mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
+
+    // A cursor of one transparent pixel, shown while a control hides the cursor.
+    static const char kEmpty[1] = {0};
+    const Pixmap empty = XCreateBitmapFromData(mDisplay, mWindow, kEmpty, 1, 1);
+    XColor black{};
+    mBlankCursor = XCreatePixmapCursor(mDisplay, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(mDisplay, empty);
+
+    XMapWindow(mDisplay, mWindow);
+    if (TakeError(mDisplay) != Success)
+    {
+      error = "cannot show the editor window";
+      return false;
+    }
+
+    mSource = AddEventSource(ConnectionNumber(mDisplay), &Impl::OnReadable, this);
+    mTimer = SetTimer(static_cast<unsigned>(RefreshIntervalMs(mGraphics.FPS())), &Impl::OnRefresh, this);
+    if (!mSource || !mTimer)
+    {
+      error = "cannot attach the editor window to the message loop";
+      return false;
+    }
+    mLastTick = Clock::now();
+    return true;
+  }
+
+  static void OnReadable(void* self, int) { static_cast<Impl*>(self)->ProcessEvents(); }
+  static void OnRefresh(void* self, UINT_PTR) { static_cast<Impl*>(self)->Refresh(); }
+
+  // --- events --------------------------------------------------------------------
+
+  void ProcessEvents()
+  {
+    // XPending also reads what the connection holds, so events that earlier
+    // round trips queued without waking the loop are handled here as well.
+    while (XPending(mDisplay) > 0)
+    {
+      XEvent ev;
+      XNextEvent(mDisplay, &ev);
+      HandleEvent(ev);
+    }
+    FollowGraphics();
+  }
+
+  float PixelsPerPoint() const
+  {
+    const float s = mGraphics.GetTotalScale();
+    return s > 0.f ? s : 1.f;
+  }
+
+  static IMouseMod ModFromState(unsigned state)
+  {
+    IMouseMod mod;
+    mod.L = (state & Button1Mask) != 0;
+    mod.R = (state & Button3Mask) != 0;
+    mod.S = (state & ShiftMask) != 0;
+    mod.C = (state & ControlMask) != 0;
+    mod.A = (state & Mod1Mask) != 0;
+    return mod;
+  }
+
+  void HandleEvent(XEvent& ev)
+  {
+    if (ev.xany.window != mWindow)
+      return;
+    switch (ev.type)
+    {
+    case Expose:
+      if (ev.xexpose.count == 0)
+        Present(true);
+      break;
+    case DestroyNotify:
+      // Destroyed with the host's window: nothing of it may be used any more.
+      mAlive = false;
+      break;
+    case ButtonPress:
+      OnButtonPress(ev.xbutton);
+      break;
+    case ButtonRelease:
+      OnButtonRelease(ev.xbutton);
+      break;
+    case MotionNotify:
+      OnMotion(ev);
+      break;
+    case EnterNotify:
+      if (!mPressedButton)
+        mGraphics.OnMouseOver(ev.xcrossing.x / PixelsPerPoint(), ev.xcrossing.y / PixelsPerPoint(),
+                              ModFromState(ev.xcrossing.state));
+      break;
+    case LeaveNotify:
+      if (!mPressedButton && ev.xcrossing.mode == NotifyNormal)
+        mGraphics.OnMouseOut();
+      break;
+    default:
+      break;
+    }
+  }
+
+  void OnButtonPress(const XButtonEvent& b)
+  {
+    const float k = PixelsPerPoint();
+    const float x = b.x / k, y = b.y / k;
+    IMouseMod mod = ModFromState(b.state);
+    if (b.button == Button4 || b.button == Button5)
+    {
+      // The wheel arrives as presses of buttons 4 (up) and 5 (down), one per step.
+      mGraphics.OnMouseWheel(x, y, mod, b.button == Button4 ? 1.f : -1.f);
+      return;
+    }
+    if ((b.button != Button1 && b.button != Button3) || mPressedButton)
+      return;
+    mod.L = b.button == Button1;
+    mod.R = b.button == Button3;
+    mPressedButton = b.button;
+    mLastX = b.x;
+    mLastY = b.y;
+
+    // The second left press close in time and place is a double-click in place
+    // of the press; a third press starts over.
+    const bool dbl = b.button == Button1 && mLastClickArmed && b.time - mLastClickTime <= kDoubleClickMs &&
+                     std::abs(b.x - mLastClickX) <= kDoubleClickDistancePx &&
+                     std::abs(b.y - mLastClickY) <= kDoubleClickDistancePx;
+    mLastClickArmed = b.button == Button1 && !dbl;
+    mLastClickTime = b.time;
+    mLastClickX = b.x;
+    mLastClickY = b.y;
+    if (dbl)
+      mGraphics.OnMouseDblClick(x, y, mod);
+    else
+      mGraphics.OnMouseDown(x, y, mod);
+  }
+
+  void OnButtonRelease(const XButtonEvent& b)
+  {
+    if (!mPressedButton || b.button != mPressedButton)
+      return;
+    const float k = PixelsPerPoint();
+    IMouseMod mod = ModFromState(b.state);
+    mod.L = b.button == Button1;
+    mod.R = b.button == Button3;
+    mPressedButton = 0;
+    mGraphics.OnMouseUp(b.x / k, b.y / k, mod);
+  }
+
+  void OnMotion(XEvent& ev)
+  {
+    // Only the newest of a run of motion events counts; other events keep their order.
+    while (XEventsQueued(mDisplay, QueuedAlready) > 0)
+    {
+      XEvent next;
+      XPeekEvent(mDisplay, &next);
+      if (next.type != MotionNotify || next.xmotion.window != mWindow)
+        break;
+      XNextEvent(mDisplay, &ev);
+    }
+    const XMotionEvent& m = ev.xmotion;
+    const float k = PixelsPerPoint();
+    const IMouseMod mod = ModFromState(m.state);
+    if (mPressedButton)
+    {
+      const float dX = static_cast<float>(m.x - mLastX) / k, dY = static_cast<float>(m.y - mLastY) / k;
+      mLastX = m.x;
+      mLastY = m.y;
+      if (dX != 0.f || dY != 0.f)
+        mGraphics.OnMouseDrag(m.x / k, m.y / k, dX, dY, mod);
+    }
+    else
+      mGraphics.OnMouseOver(m.x / k, m.y / k, mod);
+  }
+
+  // The window follows the context: its size (the corner handle changed the
+  // draw scale) and the cursor (a knob hides it while dragged).
+  void FollowGraphics()
+  {
+    if (!mAlive)
+      return;
+    const ISoftwareCanvas& canvas = mGraphics.GetCanvas();
+    const int w = std::max(1, canvas.WidthPx()), h = std::max(1, canvas.HeightPx());
+    if (w != mWindowW || h != mWindowH)
+    {
+      mWindowW = w;
+      mWindowH = h;
+      XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
+      mImageCurrent = false;
+    }
+    if (mGraphics.IsCursorHidden() != mCursorHidden)
+    {
+      mCursorHidden = !mCursorHidden;
+      if (mCursorHidden)
+        XDefineCursor(mDisplay, mWindow, mBlankCursor);
+      else
+        XUndefineCursor(mDisplay, mWindow);
+    }
+    XFlush(mDisplay);
+  }
+
+  // --- drawing -------------------------------------------------------------------
+
+  void Refresh()
+  {
+    ProcessEvents();
+    const auto now = Clock::now();
+    mGraphics.OnTimerTick(std::chrono::duration<double, std::milli>(now - mLastTick).count());
+    mLastTick = now;
+    FollowGraphics();
+    Present(false);
+  }
+
+  // Redraws what changed and shows it; with exposed, shows the whole last
+  // frame again even when nothing changed.
+  void Present(bool exposed)
+  {
+    if (!mAlive)
+      return;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels to send, end exclusive
+    if (mGraphics.IsDirty() || !mImageCurrent)
+    {
+      const IRECT px = mGraphics.Draw(mImageCurrent ? mGraphics.GetDirtyRegion()
+                                                    : IRECT(0.f, 0.f, static_cast<float>(mGraphics.Width()),
+                                                            static_cast<float>(mGraphics.Height())));
+      if (!px.Empty())
+      {
+        x0 = static_cast<int>(px.L), y0 = static_cast<int>(px.T);
+        x1 = static_cast<int>(px.R), y1 = static_cast<int>(px.B);
+        if (!CopyCanvasToImage(x0, y0, x1, y1))
+          return;
+        ++mFramesDrawn;
+      }
+    }
+    if (!mImage)
+      return;
+    if (exposed)
+      x0 = 0, y0 = 0, x1 = mImage->width, y1 = mImage->height;
+    if (x1 <= x0 || y1 <= y0)
+      return;
+    XPutImage(mDisplay, mWindow, mGC, mImage, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0));
+    XFlush(mDisplay);
+  }
+
+  void DestroyImage()
+  {
+    if (!mImage)
+      return;
+    mImage->data = nullptr;  // the pixels belong to mImageData
+    XDestroyImage(mImage);
+    mImage = nullptr;
+  }
+
+  // Copies the pixels x0..x1-1, y0..y1-1 of the frame buffer into the image
+  // (all of them when the image is new for this size).
+  bool CopyCanvasToImage(int& x0, int& y0, int& x1, int& y1)
+  {
+    const ISoftwareCanvas& canvas = mGraphics.GetCanvas();
+    const int w = canvas.WidthPx(), h = canvas.HeightPx();
+    if (w <= 0 || h <= 0)
+      return false;
+    if (!mImage || mImage->width != w || mImage->height != h)
+    {
+      DestroyImage();
+      mImage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0, nullptr,
+                            static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+      if (!mImage)
+        return false;
+      mImageData.assign(static_cast<size_t>(mImage->bytes_per_line) * static_cast<size_t>(h) / 4 + 1, 0u);
+      mImage->data = reinterpret_cast<char*>(mImageData.data());
+      // The pixels are written as native 32-bit words; Xlib converts to the
+      // server's order when it differs.
+      mImage->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+      x0 = 0, y0 = 0, x1 = w, y1 = h;
+    }
+    x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, x0, w);
+    y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, y0, h);
+    // The frame buffer is premultiplied RGBA; shown over black, its colour
+    // channels are the visible colour as they stand.
+    const bool words = mImage->bits_per_pixel == 32;
+    for (int y = y0; y < y1; ++y)
+    {
+      uint32_t* row = reinterpret_cast<uint32_t*>(mImage->data + static_cast<size_t>(y) * mImage->bytes_per_line);
+      const uint8_t* src = canvas.Pixels().data() + (static_cast<size_t>(y) * w + x0) * 4;
+      for (int x = x0; x < x1; ++x, src += 4)
+      {
+        const unsigned long px = mRed.Place(src[0]) | mGreen.Place(src[1]) | mBlue.Place(src[2]);
+        if (words)
+          row[x] = static_cast<uint32_t>(px);
+        else
+          XPutPixel(mImage, x, y, px);
+      }
+    }
+    mImageCurrent = true;
+    return true;
+  }
+};
+
+IGraphicsX11Window::IGraphicsX11Window(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+IGraphicsX11Window::~IGraphicsX11Window() = default;
+
+std::unique_ptr<IGraphicsX11Window> IGraphicsX11Window::Open(IGraphics& graphics, uint64_t parent, std::string& error)
+{
+  auto impl = std::make_unique<Impl>(graphics);
+  if (!impl->Open(static_cast<Window>(parent), error))
+    return nullptr;
+  return std::unique_ptr<IGraphicsX11Window>(new IGraphicsX11Window(std::move(impl)));
+}
+
+uint64_t IGraphicsX11Window::WindowId() const { return mImpl->mWindow; }
+bool IGraphicsX11Window::IsAlive() const { return mImpl->mAlive; }
+int IGraphicsX11Window::FramesDrawn() const { return mImpl->mFramesDrawn; }
+
+} // namespace iplug::igraphics
