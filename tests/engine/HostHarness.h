@@ -4,6 +4,7 @@
 // changes, and blocks of 32-bit float audio through the framework's render
 // callback, mono or stereo.
 
+#include "../shell/FakeController.h"
 #include "../shell/PluginFixture.h"
 
 #include "AAX_IACFEffectParameters.h"
@@ -13,51 +14,6 @@
 #include <cstdint>
 #include <vector>
 
-class TestController : public AAX_IACFController
-{
-public:
-  explicit TestController(double sampleRate) : mSampleRate(sampleRate) {}
-
-  ACFRESULT QueryInterface(const acfIID& iid, void** out) override
-  {
-    if (!out)
-      return ACF_E_INVALIDARG;
-    if (iid == IID_IAAXControllerV1 || iid == IID_IACFUnknown)
-    {
-      *out = this;
-      AddRef();
-      return ACF_OK;
-    }
-    *out = nullptr;
-    return ACF_E_NOINTERFACE;
-  }
-  // Lives on the stack of the test; counting only.
-  uint32_t AddRef() override { return ++mRefs; }
-  uint32_t Release() override { return --mRefs; }
-
-  AAX_Result GetSampleRate(AAX_CSampleRate* sampleRate) const override
-  {
-    *sampleRate = mSampleRate;
-    return AAX_SUCCESS;
-  }
-  AAX_Result SetSignalLatency(int32_t numSamples) override
-  {
-    mLatencyReports.push_back(numSamples);
-    return AAX_SUCCESS;
-  }
-  AAX_Result GetSignalLatency(int32_t* numSamples) const override
-  {
-    *numSamples = mLatencyReports.empty() ? 0 : mLatencyReports.back();
-    return AAX_SUCCESS;
-  }
-  AAX_Result PostCurrentValue(AAX_CParamID, double) override { return AAX_SUCCESS; }
-  AAX_Result PostTouchRequest(AAX_CParamID) override { return AAX_SUCCESS; }
-  AAX_Result PostReleaseRequest(AAX_CParamID) override { return AAX_SUCCESS; }
-
-  double mSampleRate;
-  uint32_t mRefs = 0;
-  std::vector<int32_t> mLatencyReports;
-};
 
 // One channel per vector.
 using Channels = std::vector<std::vector<float>>;
@@ -73,8 +29,8 @@ public:
   }
 
   VELM& Plug() { return *mPlug; }
-  TestController& Controller() { return mController; }
-  const std::vector<int32_t>& LatencyReports() const { return mController.mLatencyReports; }
+  FakeController& Controller() { return mController; }
+  std::vector<int32_t> LatencyReports() { return mController.LatencyReports(); }
 
   // A value in the parameter's own unit, stored and handled as a host change does.
   void Set(int paramIdx, double value)
@@ -125,7 +81,7 @@ public:
   int NumChannels() const { return mChannels; }
 
 private:
-  TestController mController; // outlives the plug-in, which releases it
+  FakeController mController; // outlives the plug-in, which releases it
   PluginPtr mPlug = MakePlugin();
   int mChannels;
 };

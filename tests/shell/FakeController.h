@@ -41,6 +41,8 @@ public:
   AAX_Result SetSignalLatency(int32_t numSamples) override
   {
     mLatency = numSamples;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLatencyReports.push_back(numSamples);
     return AAX_SUCCESS;
   }
   AAX_Result GetSignalLatency(int32_t* numSamples) const override
@@ -62,6 +64,12 @@ public:
     std::lock_guard<std::mutex> lock(mMutex);
     return mPosted;
   }
+  // Every latency the plug-in reported, oldest first.
+  std::vector<int32_t> LatencyReports()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLatencyReports;
+  }
   uint32_t Refs() const { return mRefs; }
 
 private:
@@ -70,4 +78,5 @@ private:
   std::atomic<uint32_t> mRefs{0};
   std::mutex mMutex;
   std::vector<std::pair<std::string, double>> mPosted;
+  std::vector<int32_t> mLatencyReports;
 };
