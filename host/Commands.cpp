@@ -4,9 +4,11 @@
 #include "HostEditor.h"
 #include "HostError.h"
 #include "HostInstance.h"
+#include "HostWindow.h"
 #include "Json.h"
 #include "OfflineRender.h"
 #include "PluginLibrary.h"
+#include "RealtimePlayer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +43,13 @@ constexpr double kMaxScreenScale = 4.0;
 // Waiting for the plug-in's 20 ms timer after a render.
 constexpr int kTickWaitStepMs = 25;
 constexpr int kMaxTickWaitMs = 500;
+// The editor window's message loop: the longest wait for an event or a timer
+// before the close request is looked at again.
+constexpr int kWindowLoopWaitMs = 50;
+// The host window's size (pixels) until the editor's window gives its own.
+constexpr int kFirstWindowWidth = 362;
+constexpr int kFirstWindowHeight = 506;
+constexpr int kRealtimeBlockSize = 512;
 // A state is a few hundred bytes; anything far beyond is no state file.
 constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
 
@@ -58,13 +68,19 @@ const char* const kUsage =
   "      VALUE in its unit. --save-state writes the state chunk after the last block.\n"
   "      The output is latency-compensated (aligned with the input, same length)\n"
   "      unless --raw is given.\n"
+  "  editor [--plugin PATH] [--set \"NAME=VALUE\"]... [--load-state FILE] [--input IN.wav]\n"
+  "         [--save-state FILE]\n"
+  "      Opens one instance's editor in a window on the X display named in DISPLAY\n"
+  "      and runs until the window is closed. The state file (a saved chunk's data)\n"
+  "      is restored and the settings are applied first; with --input the file is\n"
+  "      played through the instance in real time, over and over, so that the\n"
+  "      needle moves. --save-state writes the state chunk once the editor closed.\n"
   "  editor --snapshot OUT.png [--plugin PATH] [--scale S] [--set \"NAME=VALUE\"]...\n"
-  "         [--load-state FILE] [--input IN.wav]\n"
-  "      Opens one instance's editor off screen on a display of S pixels per point\n"
-  "      (default 1, 0.5..4) and writes what it shows as a PNG image. The state file\n"
-  "      (a saved chunk's data) is restored and the settings are applied first; with\n"
-  "      --input the file is rendered through the instance while the editor is open,\n"
-  "      so that the needle shows the meter.\n"
+  "         [--load-state FILE] [--input IN.wav] [--save-state FILE]\n"
+  "      Opens the editor off screen on a display of S pixels per point (default 1,\n"
+  "      0.5..4) instead and writes what it shows as a PNG image; with --input the\n"
+  "      file is rendered through the instance while the editor is open, so that\n"
+  "      the needle shows the meter.\n"
   "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
   "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
   "\n"
@@ -451,13 +467,36 @@ int RenderCommand(const std::vector<std::string>& args)
   return 0;
 }
 
+namespace {
+
+// Opens the editor in a host window and runs the UI thread's message loop
+// (the plug-in's timer, the editor's events and redraws) until the window is
+// closed; with input, plays it in real time meanwhile. Closes the editor.
+void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, const AudioData* input)
+{
+  HostWindow window("VELM", kFirstWindowWidth, kFirstWindowHeight);
+  auto editor = std::make_unique<HostEditor>(effect, instance, window.Handle());
+  std::unique_ptr<RealtimePlayer> player;
+  if (input)
+    player = std::make_unique<RealtimePlayer>(instance, *input, kRealtimeBlockSize);
+  while (!window.CloseRequested())
+    PumpMessages(kWindowLoopWaitMs);
+  player.reset();
+  // Before the window goes: the editor's window lives inside it.
+  editor.reset();
+}
+
+} // namespace
+
 int EditorCommand(const std::vector<std::string>& args)
 {
   std::string pluginPath = VELM_DEFAULT_PLUGIN;
   std::string snapshotPath;
   std::string statePath;
+  std::string saveStatePath;
   std::string inputPath;
   double scale = 1.0;
+  bool scaleGiven = false;
   std::vector<Setting> settings;
   const std::vector<OptionSpec> options = {
     {"--plugin", true, [&](const std::string& v) { pluginPath = v; }},
@@ -468,16 +507,19 @@ int EditorCommand(const std::vector<std::string>& args)
        if (scale < kMinScreenScale || scale > kMaxScreenScale)
          throw HostError("screen scale " + v + " lies outside " + FormatNumber(kMinScreenScale) + ".." +
                          FormatNumber(kMaxScreenScale));
+       scaleGiven = true;
      }},
     {"--set", true, [&](const std::string& v) { settings.push_back(ParseSetting(v)); }},
     {"--load-state", true, [&](const std::string& v) { statePath = v; }},
+    {"--save-state", true, [&](const std::string& v) { saveStatePath = v; }},
     {"--input", true, [&](const std::string& v) { inputPath = v; }},
   };
   const std::vector<std::string> rest = ParseOptions(args, options);
   if (!rest.empty())
     throw HostError("editor takes no argument \"" + rest.front() + "\"");
-  if (snapshotPath.empty())
-    throw HostError("editor needs --snapshot OUT.png");
+  const bool inWindow = snapshotPath.empty();
+  if (inWindow && scaleGiven)
+    throw HostError("--scale needs --snapshot (a window takes its display's scale)");
 
   AudioData input;
   if (!inputPath.empty())
@@ -494,19 +536,42 @@ int EditorCommand(const std::vector<std::string>& args)
     instance.LoadState(state);
   ApplySettings(instance, settings);
 
-  HostEditor editor(effect, instance, static_cast<float>(scale));
-  if (!inputPath.empty())
+  char summary[96] = "";
+  if (inWindow)
+    RunEditorWindow(effect, instance, inputPath.empty() ? nullptr : &input);
+  else
   {
-    RenderOffline(instance, input, 512, false);
-    // One tick of the plug-in's timer moves the last meter value to the needle.
-    for (int waited = 0; waited < kMaxTickWaitMs && PumpMessages(kTickWaitStepMs) == 0; waited += kTickWaitStepMs)
+    HostEditor editor(effect, instance, static_cast<float>(scale));
+    if (!inputPath.empty())
     {
+      RenderOffline(instance, input, kRealtimeBlockSize, false);
+      // One tick of the plug-in's timer moves the last meter value to the needle.
+      for (int waited = 0; waited < kMaxTickWaitMs && PumpMessages(kTickWaitStepMs) == 0;
+           waited += kTickWaitStepMs)
+      {
+      }
+    }
+    const ViewPixels view = editor.Snapshot();
+    if (!stbi_write_png(snapshotPath.c_str(), view.width, view.height, 4, view.rgba.data(), view.width * 4))
+      throw HostError("cannot write " + snapshotPath);
+    std::snprintf(summary, sizeof summary, "editor %d x %d pixels at screen scale %g\n", view.width, view.height,
+                  scale);
+  }
+  // The editor has closed: the state holds the size and scale it closed at.
+  if (!saveStatePath.empty())
+  {
+    try
+    {
+      WriteStateFile(saveStatePath, instance.SaveState());
+    }
+    catch (const HostError&)
+    {
+      if (!inWindow)
+        std::remove(snapshotPath.c_str()); // an error leaves no output behind
+      throw;
     }
   }
-  const ViewPixels view = editor.Snapshot();
-  if (!stbi_write_png(snapshotPath.c_str(), view.width, view.height, 4, view.rgba.data(), view.width * 4))
-    throw HostError("cannot write " + snapshotPath);
-  std::fprintf(stderr, "editor %d x %d pixels at screen scale %g\n", view.width, view.height, scale);
+  std::fputs(summary, stderr);
   return 0;
 }
 

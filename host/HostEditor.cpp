@@ -2,9 +2,11 @@
 
 #include "HostError.h"
 
+#include <string>
+
 namespace vhost {
 
-HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, float screenScale)
+void HostEditor::Create(const EffectRecord& effect, HostInstance& instance, bool offscreen)
 {
   const AAX_CCreateObjectProc create = effect.CreateProc(AAX_ProcPtrID_Create_EffectGUI);
   if (!create)
@@ -17,24 +19,45 @@ HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, float
   if (queried == ACF_OK && found)
     mGUI = static_cast<AAX_IACFEffectGUI*>(found);
   found = nullptr;
-  if (made->QueryInterface(IID_IAAXEffectGUIOffscreenV1, &found) == ACF_OK && found)
+  if (offscreen && made->QueryInterface(IID_IAAXEffectGUIOffscreenV1, &found) == ACF_OK && found)
     mOffscreen = static_cast<AAX_IACFEffectGUI_Offscreen*>(found);
   made->Release();
-  if (!mGUI || !mOffscreen)
+  if (!mGUI || (offscreen && !mOffscreen))
   {
     Release();
-    throw HostError("the editor of effect " + effect.id + " cannot be opened off screen");
+    throw HostError(offscreen ? "the editor of effect " + effect.id + " cannot be opened off screen"
+                              : "effect " + effect.id + " has no editor");
   }
   if (mGUI->Initialize(instance.Effect()) != AAX_SUCCESS)
   {
     Release();
     throw HostError("the editor of effect " + effect.id + " failed to initialise");
   }
+}
+
+HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, float screenScale)
+{
+  Create(effect, instance, true);
   if (mOffscreen->CreateOffscreenView(screenScale) != AAX_SUCCESS)
   {
     mGUI->Uninitialize();
     Release();
     throw HostError("the editor of effect " + effect.id + " did not open");
+  }
+  mOpen = true;
+}
+
+HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, void* parentWindow)
+{
+  Create(effect, instance, false);
+  // The view type is not looked at: the only native window here is an X window.
+  const AAX_Result opened = mGUI->CreateViewContainer(0, parentWindow);
+  if (opened != AAX_SUCCESS)
+  {
+    mGUI->Uninitialize();
+    Release();
+    throw HostError("the editor of effect " + effect.id + " did not open in the host's window (result " +
+                    std::to_string(opened) + ")");
   }
   mOpen = true;
 }
@@ -59,6 +82,8 @@ void HostEditor::Release()
 
 ViewPixels HostEditor::Snapshot()
 {
+  if (!mOffscreen)
+    throw HostError("the editor is not open off screen");
   ViewPixels view;
   int32_t w = 0, h = 0;
   if (mOffscreen->GetOffscreenViewPixels(&w, &h, nullptr, 0) != AAX_SUCCESS || w <= 0 || h <= 0)

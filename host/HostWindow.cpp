@@ -43,7 +43,8 @@ HostWindow::~HostWindow()
   Display* dpy = static_cast<Display*>(mDisplay);
   if (mSource)
     RemoveEventSource(mSource);
-  XDestroyWindow(dpy, mWindow);
+  if (!mDestroyed)
+    XDestroyWindow(dpy, mWindow);
   XCloseDisplay(dpy);
 }
 
@@ -61,17 +62,31 @@ void HostWindow::ProcessEvents()
     if (ev.type == ClientMessage && ev.xclient.window == mWindow &&
         static_cast<Atom>(ev.xclient.data.l[0]) == mDeleteAtom)
       mCloseRequested = true;
-    else if (ev.type == ConfigureNotify && ev.xconfigure.window != mWindow &&
-             (ev.xconfigure.width != mWidth || ev.xconfigure.height != mHeight))
+    else if (ev.type == DestroyNotify && ev.xdestroywindow.window == mWindow)
     {
-      // The editor resized itself: the window takes its size.
-      mWidth = ev.xconfigure.width;
-      mHeight = ev.xconfigure.height;
-      FixSize(mWidth, mHeight);
-      XResizeWindow(dpy, mWindow, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
-      XFlush(dpy);
+      // Destroyed from outside (a tool, another client): closed all the same.
+      mDestroyed = true;
+      mCloseRequested = true;
     }
+    else if (ev.type == CreateNotify && ev.xcreatewindow.parent == mWindow)
+      TakeChildSize(ev.xcreatewindow.width, ev.xcreatewindow.height);
+    else if (ev.type == ConfigureNotify && ev.xconfigure.window != mWindow)
+      TakeChildSize(ev.xconfigure.width, ev.xconfigure.height);
   }
+}
+
+// The editor opened at, or resized itself to, width x height (the corner
+// handle, a remembered scale): the window takes that size.
+void HostWindow::TakeChildSize(int width, int height)
+{
+  if (mDestroyed || width < 1 || height < 1 || (width == mWidth && height == mHeight))
+    return;
+  mWidth = width;
+  mHeight = height;
+  FixSize(mWidth, mHeight);
+  XResizeWindow(static_cast<Display*>(mDisplay), mWindow, static_cast<unsigned>(mWidth),
+                static_cast<unsigned>(mHeight));
+  XFlush(static_cast<Display*>(mDisplay));
 }
 
 // The editor decides the size; the window manager is asked not to resize it.

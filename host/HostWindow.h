@@ -1,9 +1,9 @@
 #pragma once
 // The host's window for an open editor: a top-level window on the X display
 // named in DISPLAY that the editor opens its own window in. It takes the size
-// of its child whenever the editor resizes itself (the corner handle), and
-// notes when the user closes it. Its events run in PumpMessages of the thread
-// that created it (the UI thread); UI thread only.
+// of its child when the editor opens and whenever it resizes itself (the
+// corner handle), and notes when the user closes it. Its events run in
+// PumpMessages of the thread that created it (the UI thread); UI thread only.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,8 @@ public:
 
   // The parent handle for the editor: the window's id as a pointer.
   void* Handle() const;
-  // The user asked the window to close (the window manager's close button).
+  // The user asked the window to close (the window manager's close button),
+  // or the window was destroyed from outside.
   bool CloseRequested() const { return mCloseRequested; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
@@ -31,6 +32,7 @@ public:
 private:
   static void OnReadable(void* self, int fd);
   void ProcessEvents();
+  void TakeChildSize(int width, int height);
   void FixSize(int width, int height);
 
   void* mDisplay = nullptr;  // the connection (Xlib's Display)
@@ -39,6 +41,7 @@ private:
   uintptr_t mSource = 0;
   int mWidth = 0, mHeight = 0;
   bool mCloseRequested = false;
+  bool mDestroyed = false;  // by someone else; the id is no longer ours to use
 };
 
 } // namespace vhost

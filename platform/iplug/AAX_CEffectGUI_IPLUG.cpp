@@ -32,8 +32,8 @@ igraphics::IGEditorDelegate* AAX_CEffectGUI_IPLUG::Delegate() const
 
 void AAX_CEffectGUI_IPLUG::CreateViewContents()
 {
-  if (igraphics::IGEditorDelegate* dlg = Delegate())
-    dlg->OpenEditorWindow(NativeView());
+  igraphics::IGEditorDelegate* dlg = Delegate();
+  mEditorWindow = dlg ? dlg->OpenEditorWindow(NativeView()) : nullptr;
 }
 
 void AAX_CEffectGUI_IPLUG::DeleteViewContents()
@@ -49,8 +49,27 @@ AAX_Result AAX_CEffectGUI_IPLUG::Uninitialize()
   return AAX_CEffectGUI::Uninitialize();
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::CreateViewContainer(int32_t viewType, void* nativeView)
+{
+  igraphics::IGEditorDelegate* dlg = Delegate();
+  if (!nativeView || !dlg || dlg->EditorIsOpen())
+    return AAX_ERROR_NULL_OBJECT;
+  mEditorWindow = nullptr;
+  const AAX_Result result = AAX_CEffectGUI::CreateViewContainer(viewType, nativeView);
+  if (result != AAX_SUCCESS)
+    return result;
+  if (!mEditorWindow)
+  {
+    // The view stays empty: forget the host's window so that nothing counts as open.
+    AAX_CEffectGUI::DeleteViewContainer();
+    return AAX_ERROR_NULL_OBJECT;
+  }
+  return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectGUI_IPLUG::DeleteViewContainer()
 {
+  mEditorWindow = nullptr;
   if (mOffscreenOpen)
   {
     mOffscreenOpen = false;

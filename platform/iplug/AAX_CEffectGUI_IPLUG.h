@@ -22,6 +22,10 @@ public:
   uint32_t Release() override { return AAX_CEffectGUI::Release(); }
 
   AAX_Result Uninitialize() override;
+  // Opens the editor in the host's window; fails, leaving nothing open, when
+  // the editor is already open or its window cannot be opened there (no
+  // display, a parent that is not a window).
+  AAX_Result CreateViewContainer(int32_t viewType, void* nativeView) override;
   AAX_Result DeleteViewContainer() override;
 
   AAX_Result CreateOffscreenView(float screenScale) override;
@@ -36,6 +40,7 @@ private:
   igraphics::IGEditorDelegate* Delegate() const;
 
   bool mOffscreenOpen = false;
+  void* mEditorWindow = nullptr;  // what the last opening in the host's window returned
 };
 
 } // namespace iplug

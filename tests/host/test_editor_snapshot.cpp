@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,13 +176,21 @@ TEST_F(EditorSnapshot, RenderedInputMovesTheNeedle)
 
 TEST_F(EditorSnapshot, ErrorsEndWithAMessageAndWriteNoImage)
 {
+  // Without --snapshot the editor needs a display; here there is none.
+  const char* display = getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  unsetenv("DISPLAY");
   const fs::path png = dir / "never.png";
+  const fs::path state = dir / "never.state";
   const struct
   {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-    {{"editor"}, "needs --snapshot"},
+    {{"editor"}, "no X display: DISPLAY is not set"},
+    {{"editor", "--save-state", state}, "no X display"},
+    {{"editor", "--scale", "2"}, "--scale needs --snapshot"},
+    {{"editor", "--snapshot", png, "--save-state", dir / "no" / "such.state"}, "cannot write state file"},
     {{"editor", "--snapshot", png, "--scale", "0.2"}, "screen scale 0.2 lies outside 0.5..4"},
     {{"editor", "--snapshot", png, "--scale", "x"}, "not a number"},
     {{"editor", "--snapshot", png, "--set", "Volume=1"}, "unknown parameter \"Volume\""},
@@ -197,8 +206,12 @@ TEST_F(EditorSnapshot, ErrorsEndWithAMessageAndWriteNoImage)
     const auto [status, err] = Run(c.args);
     EXPECT_EQ(status, 2);
     EXPECT_THAT(err, HasSubstr(c.message));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(state));
   }
+  if (display)
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
 }
 
 } // namespace

@@ -1,17 +1,22 @@
 // The host's editor window on a virtual X server: it follows its child's size
 // and reports the window manager's close request; without a display it fails
-// with a clear error.
+// with a clear error. The plug-in's editor opened in it, and refused where it
+// cannot open.
 
 #include "../editor/XvfbServer.h"
 
+#include <HostEditor.h>
 #include <HostError.h>
+#include <HostInstance.h>
 #include <HostWindow.h>
+#include <PluginLibrary.h>
 #include <Win.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <X11/Xlib.h>
 
@@ -31,10 +36,32 @@ bool PumpUntil(const std::function<bool()>& pred)
   return true;
 }
 
+// DISPLAY as it was before the test.
+class DisplayVariable
+{
+public:
+  DisplayVariable()
+  {
+    const char* old = getenv("DISPLAY");
+    mSet = old != nullptr;
+    mValue = old ? old : "";
+  }
+  ~DisplayVariable()
+  {
+    if (mSet)
+      setenv("DISPLAY", mValue.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+
+private:
+  bool mSet = false;
+  std::string mValue;
+};
+
 TEST(HostWindowTest, WithoutADisplayFailsClearly)
 {
-  const char* old = getenv("DISPLAY");
-  const std::string saved = old ? old : "";
+  DisplayVariable restore;
   unsetenv("DISPLAY");
   EXPECT_THROW(vhost::HostWindow("VELM", 362, 506), vhost::HostError);
   setenv("DISPLAY", ":65000", 1);
@@ -47,10 +74,6 @@ TEST(HostWindowTest, WithoutADisplayFailsClearly)
   {
     EXPECT_NE(std::string(e.what()).find(":65000"), std::string::npos) << e.what();
   }
-  if (old)
-    setenv("DISPLAY", saved.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
 }
 
 TEST(HostWindowTest, FollowsItsChildAndReportsTheCloseRequest)
@@ -92,6 +115,89 @@ TEST(HostWindowTest, FollowsItsChildAndReportsTheCloseRequest)
   XSync(dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return host.CloseRequested(); }));
   XCloseDisplay(dpy);
+}
+
+TEST(HostWindowTest, DestroyedFromOutsideCountsAsClosed)
+{
+  velm_test::XvfbServer server;
+  const std::string why = server.Start();
+  if (!why.empty())
+    GTEST_SKIP() << "no X server for the window tests: " << why;
+
+  vhost::HostWindow host("VELM", 362, 506);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XDestroyWindow(dpy, static_cast<Window>(reinterpret_cast<uintptr_t>(host.Handle())));
+  XSync(dpy, False);
+  EXPECT_TRUE(PumpUntil([&] { return host.CloseRequested(); }));
+  XCloseDisplay(dpy);
+  // The destructor leaves the destroyed window alone (Xlib would end the process on the error).
+}
+
+class HostEditorInWindow : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const vhost::PluginLibrary::Registration reg = library.Register();
+    ASSERT_FALSE(reg.description.effects.empty());
+    effect = reg.description.effects.front();
+    for (const vhost::ComponentRecord& c : effect.components)
+      if (AAX_STEM_FORMAT_CHANNEL_COUNT(c.InputStem()) == 2)
+        instance = std::make_unique<vhost::HostInstance>(effect, c, 48000.0);
+    ASSERT_NE(instance, nullptr);
+  }
+
+  vhost::PluginLibrary library{VELM_PLUGIN_PATH};
+  vhost::EffectRecord effect;
+  std::unique_ptr<vhost::HostInstance> instance;
+};
+
+TEST_F(HostEditorInWindow, AnEditorThatDoesNotOpenIsAnErrorAndLeavesNothingOpen)
+{
+  DisplayVariable restore;
+  velm_test::XvfbServer server;
+  const std::string why = server.Start();
+  if (!why.empty())
+    GTEST_SKIP() << "no X server for the window tests: " << why;
+  const std::string display = server.Display();
+
+  struct Case
+  {
+    const char* what;
+    const char* display;  // null: unset
+    uintptr_t parent;
+  };
+  const Case cases[] = {
+    {"no window", display.c_str(), 0},
+    {"no display", nullptr, 0x200001},
+    {"a parent that is no window", display.c_str(), 0x7ffffff},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    if (c.display)
+      setenv("DISPLAY", c.display, 1);
+    else
+      unsetenv("DISPLAY");
+    try
+    {
+      vhost::HostEditor editor(effect, *instance, reinterpret_cast<void*>(c.parent));
+      ADD_FAILURE() << "the editor reported that it opened";
+    }
+    catch (const vhost::HostError& e)
+    {
+      EXPECT_NE(std::string(e.what()).find("did not open in the host's window"), std::string::npos) << e.what();
+    }
+  }
+
+  // Nothing of the failed openings stayed open: the editor opens in a window now.
+  setenv("DISPLAY", display.c_str(), 1);
+  vhost::HostWindow window("VELM", 100, 100);
+  vhost::HostEditor editor(effect, *instance, window.Handle());
+  // The window takes the size the editor opened at.
+  EXPECT_TRUE(PumpUntil([&] { return window.Width() == 362 && window.Height() == 506; }))
+    << window.Width() << " x " << window.Height();
 }
 
 } // namespace
