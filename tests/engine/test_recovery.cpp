@@ -209,3 +209,36 @@ TEST(FloatMode, SilenceAfterABurstGivesNoSubnormalOutput)
     }
   }
 }
+
+// The output stage works in 64 bits after the last rounding to float: a tone
+// just above the smallest normal float, at -15 dB Output, leaves the engine as
+// 64-bit values that only the conversion to the host's buffers could make
+// subnormal floats. The mode must span that conversion.
+TEST(FloatMode, TheConversionToTheHostsBuffersFlushesToo)
+{
+  constexpr size_t kFrames = 2048;
+  const std::vector<float> tone = Sine(kFrames, 1000.0, 4e-38);
+  HostHarness h(1);
+  h.Set(kParamOutput, -15.0);
+  const Channels out = h.Render({tone});
+
+  // The same block through the engine alone, in this thread's default mode:
+  // the 64-bit output would become subnormal floats.
+  HostHarness direct(1);
+  direct.Set(kParamOutput, -15.0);
+  std::vector<double> in64(tone.begin(), tone.end()), zeros(kFrames, 0.0), out64[2];
+  out64[0].assign(kFrames, 0.0);
+  out64[1].assign(kFrames, 0.0);
+  double* ins[2] = {in64.data(), zeros.data()};
+  double* outs[2] = {out64[0].data(), out64[1].data()};
+  direct.Plug().ProcessAudioBlock(ins, outs, static_cast<int>(kFrames));
+  size_t wouldBeSubnormal = 0;
+  for (const double v : out64[0])
+    wouldBeSubnormal += std::fpclassify(static_cast<float>(v)) == FP_SUBNORMAL;
+  ASSERT_GT(wouldBeSubnormal, kFrames / 2);
+
+  size_t subnormal = 0;
+  for (const float v : out[0])
+    subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+  EXPECT_EQ(subnormal, 0u);
+}
