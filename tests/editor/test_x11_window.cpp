@@ -285,7 +285,8 @@ TEST_F(X11WindowTest, PointerEventsReachTheControlInPoints)
   EXPECT_EQ(c.back().what, "up");
   EXPECT_FLOAT_EQ(c.back().y, 0.f);
 
-  // Wheel steps, then the right button.
+  // Wheel steps, then the right button: a click that captures nothing, so its
+  // release reaches no control, and the pointer is looked at again.
   probe->calls.clear();
   SendButton(ButtonPress, Button4, 40, 30, 0, 2000);
   SendButton(ButtonRelease, Button4, 40, 30, 0, 2000);
@@ -301,7 +302,8 @@ TEST_F(X11WindowTest, PointerEventsReachTheControlInPoints)
   EXPECT_TRUE(probe->calls[1].mod.C);
   EXPECT_EQ(probe->calls[2].what, "down");
   EXPECT_TRUE(probe->calls[2].mod.R && !probe->calls[2].mod.L);
-  EXPECT_EQ(probe->calls[3].what, "up");
+  EXPECT_EQ(probe->calls[3].what, "over");
+  EXPECT_FALSE(probe->calls[3].mod.R);
 
   // Moving with no button held is mouse-over.
   probe->calls.clear();
@@ -328,15 +330,22 @@ TEST_F(X11WindowTest, SecondQuickPressInPlaceIsADoubleClick)
     {11100, 40, "down"},  // quick, but 8 px away
     {11200, 40, "dbl"},
   };
-  size_t n = 0;
   for (const auto& p : presses)
   {
+    // A press captures the probe, so its release comes back as "up"; the
+    // double-click captures nothing. Either way the pointer, still over the
+    // probe, makes it "over" again after the release.
+    const bool dbl = std::string(p.expect) == "dbl";
+    const std::vector<std::string> expected =
+      dbl ? std::vector<std::string>{"dbl", "over"} : std::vector<std::string>{"down", "up", "over"};
+    probe->calls.clear();
     SendButton(ButtonPress, Button1, p.x, 20, 0, p.time);
     SendButton(ButtonRelease, Button1, p.x, 20, Button1Mask, p.time + 50);
-    n += 2;
-    ASSERT_TRUE(DeliverUntil(n));
-    EXPECT_EQ(probe->calls[n - 2].what, p.expect) << "press at " << p.time;
-    EXPECT_EQ(probe->calls[n - 1].what, "up");
+    ASSERT_TRUE(DeliverUntil(expected.size()));
+    std::vector<std::string> seen;
+    for (const auto& c : probe->calls)
+      seen.push_back(c.what);
+    EXPECT_EQ(seen, expected) << "press at " << p.time;
   }
 }
 
