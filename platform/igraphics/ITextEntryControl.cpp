@@ -290,15 +290,21 @@ std::string ITextEntryControl::GetText() const
 
 int ITextEntryControl::GetCaret() const { return std::clamp(mEditor->state.cursor, 0, mEditor->Length()); }
 
+// stb_textedit leaves both ends of an empty selection wherever they were; an
+// empty selection is reported at the caret.
 int ITextEntryControl::GetSelectionStart() const
 {
   const STB_TexteditState& s = mEditor->state;
+  if (s.select_start == s.select_end)
+    return GetCaret();
   return std::clamp(std::min(s.select_start, s.select_end), 0, mEditor->Length());
 }
 
 int ITextEntryControl::GetSelectionEnd() const
 {
   const STB_TexteditState& s = mEditor->state;
+  if (s.select_start == s.select_end)
+    return GetCaret();
   return std::clamp(std::max(s.select_start, s.select_end), 0, mEditor->Length());
 }
 
