@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -175,6 +176,25 @@ protected:
     ev.xmotion.state = state;
     ev.xmotion.same_screen = True;
     XSendEvent(mHost, mEditor, False, PointerMotionMask, &ev);
+  }
+  // A key as the server would send it to the window with the keyboard.
+  void SendKey(KeySym ks, unsigned state = 0)
+  {
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.window = mEditor;
+    ev.xkey.root = DefaultRootWindow(mHost);
+    ev.xkey.state = state;
+    ev.xkey.keycode = XKeysymToKeycode(mHost, ks);
+    ev.xkey.same_screen = True;
+    XSendEvent(mHost, mEditor, False, KeyPressMask, &ev);
+  }
+  Window Focus()
+  {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(mHost, &w, &revert);
+    return w;
   }
   // Sends, then pumps until the probe has seen n calls in all.
   bool DeliverUntil(size_t n)
@@ -347,6 +367,39 @@ TEST_F(X11WindowTest, SecondQuickPressInPlaceIsADoubleClick)
       seen.push_back(c.what);
     EXPECT_EQ(seen, expected) << "press at " << p.time;
   }
+}
+
+TEST_F(X11WindowTest, TextEntryTakesTheKeyboardAndHandsItBackWhenItCloses)
+{
+  ASSERT_NE(Open(), nullptr) << Graphics().GetWindowError();
+  const Window before = Focus();
+  ASSERT_NE(before, mEditor);
+  PumpFor(30);
+  EXPECT_EQ(Focus(), before) << "no box, no focus taken";
+
+  Graphics().CreateTextEntry(*probe, IRECT(10, 10, 60, 40), "1.0");
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mEditor; })) << "the box did not take the keyboard";
+  const ITextEntryControl* box = Graphics().GetTextEntryControl();
+  for (KeySym ks : {XK_BackSpace, XK_minus, XK_2, XK_period, XK_5, XK_Left, XK_BackSpace})
+    SendKey(ks);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return box->GetText() == "-25"; })) << "the box holds \"" << box->GetText() << '"';
+  EXPECT_EQ(box->GetCaret(), 2);
+  SendKey(XK_Return);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Graphics().TextEntryIsOpen(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == before; })) << "the keyboard was not handed back";
+
+  // The window losing the keyboard cancels the box, and the focus stays
+  // where it went.
+  Graphics().CreateTextEntry(*probe, IRECT(10, 10, 60, 40), "1.0");
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mEditor; }));
+  PumpFor(30);
+  XSetInputFocus(mHost, mParent, RevertToParent, CurrentTime);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Graphics().TextEntryIsOpen(); })) << "focus loss did not cancel the box";
+  PumpFor(30);
+  EXPECT_EQ(Focus(), mParent);
 }
 
 TEST_F(X11WindowTest, CornerHandleDragResizesTheWindow)
