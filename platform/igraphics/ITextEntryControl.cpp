@@ -163,6 +163,7 @@ bool IsTypable(char32_t cp) { return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 &&
 ITextEntryControl::ITextEntryControl() : IControl(IRECT()), mEditor(std::make_unique<Editor>())
 {
   stb_textedit_initialize_state(&mEditor->state, 1);
+  SetClean();  // closed: nothing to draw
 }
 
 ITextEntryControl::~ITextEntryControl() = default;
