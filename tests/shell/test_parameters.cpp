@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 using iplug::IParam;
@@ -95,6 +96,81 @@ TEST_F(ParameterSet, ValueTexts)
   Change(kParamOversampling, 1.0);
   EXPECT_EQ(plug->ParamAt(kParamOversampling)->ValueText(), "Oversampling On");
   EXPECT_EQ(plug->ParamAt(kParamInput)->ValueText(-7.25), "-7.2");
+}
+
+TEST_F(ParameterSet, TypedTextToValue)
+{
+  constexpr double kJunk = NAN;  // no value: the text changes nothing
+  const struct
+  {
+    int index;
+    const char* text;
+    double value;
+  } cases[] = {
+    // A double with a label: the number in dB, the label optional.
+    {kParamLowGain, "3.5", 3.5},
+    {kParamLowGain, "3.5 dB", 3.5},
+    {kParamLowGain, "3.5dB", 3.5},
+    {kParamLowGain, "3.5 db", 3.5},
+    {kParamLowGain, "+3", 3.0},
+    {kParamLowGain, "-3.5", -3.5},
+    {kParamLowGain, " 6 ", 6.0},
+    {kParamLowGain, "\t-0.05 dB ", -0.05},  // between steps: kept
+    {kParamLowGain, ".5", 0.5},
+    {kParamLowGain, "5.", 5.0},
+    {kParamLowGain, "1e1", 10.0},
+    {kParamLowGain, "20", 15.0},  // out of range: clamped
+    {kParamLowGain, "-1e300 dB", -15.0},
+    {kParamLowGain, "3.5 kHz", kJunk},
+    {kParamLowGain, "3,5", kJunk},
+    {kParamLowGain, "3.5 dB dB", kJunk},
+    {kParamLowGain, "dB", kJunk},
+    {kParamLowGain, "+-3", kJunk},
+    {kParamLowGain, "- 3", kJunk},
+    {kParamLowGain, "0x10", kJunk},
+    {kParamLowGain, "3.5.1", kJunk},
+    // The kHz knob takes kHz.
+    {kParamHighMidFrequency, "7.5", 7.5},
+    {kParamHighMidFrequency, "7.5 kHz", 7.5},
+    {kParamHighMidFrequency, "7.5KHZ", 7.5},
+    {kParamHighMidFrequency, "0.5", 1.0},
+    {kParamHighMidFrequency, "7500 Hz", kJunk},
+    {kParamLowMidFrequency, "250.4 Hz", 250.4},  // a step of 1 only sets the display
+    // A switch with display texts takes them, and its numbers.
+    {kParamOversampling, "Oversampling On", 1.0},
+    {kParamOversampling, " oversampling off ", 0.0},
+    {kParamOversampling, "1", 1.0},
+    {kParamOversampling, "0.5", 1.0},  // rounded to the step, halves away from zero
+    {kParamOversampling, "0.49", 0.0},
+    {kParamOversampling, "7", 1.0},
+    {kParamOversampling, "On", kJunk},
+    {kParamOversampling, "Oversampling", kJunk},
+    // A switch without them: numbers only, and no label to type.
+    {kParamBypass, "0", 0.0},
+    {kParamBypass, "-1", 0.0},
+    {kParamBypass, "1 dB", kJunk},
+    // What is no value at all.
+    {kParamInput, "", kJunk},
+    {kParamInput, "   ", kJunk},
+    {kParamInput, "abc", kJunk},
+    {kParamInput, "nan", kJunk},
+    {kParamInput, "inf", kJunk},
+    {kParamInput, "-infinity", kJunk},
+    {kParamInput, "1e400", kJunk},
+    {kParamInput, "1e", kJunk},
+  };
+  for (const auto& c : cases)
+  {
+    const IParam* p = plug->ParamAt(c.index);
+    const std::optional<double> v = p->ValueFromText(c.text);
+    if (std::isnan(c.value))
+      EXPECT_FALSE(v) << p->Name() << " \"" << c.text << "\" gave " << v.value_or(0.0);
+    else
+    {
+      ASSERT_TRUE(v) << p->Name() << " \"" << c.text << '"';
+      EXPECT_EQ(*v, c.value) << p->Name() << " \"" << c.text << '"';
+    }
+  }
 }
 
 TEST_F(ParameterSet, ConstrainingAndNormalisedMapping)
