@@ -155,7 +155,9 @@ TEST(MessageLoopTest, ACallbackMayKillItsOwnTimer)
     &self);
   ASSERT_NE(self.id, 0u);
   const auto start = Clock::now();
-  while (Clock::now() - start < std::chrono::milliseconds(30))
+  while (self.calls == 0 && Clock::now() - start < std::chrono::seconds(5))
+    PumpMessages(5);
+  for (int i = 0; i < 5; ++i)
     PumpMessages(5);
   EXPECT_EQ(self.calls, 1);
 }
