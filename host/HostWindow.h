@@ -3,8 +3,8 @@
 // named in DISPLAY that the editor opens its own window in. It opens at the
 // size it is given (the editor's view size), takes its child's size whenever
 // the editor resizes itself (the corner handle), and notes when the user
-// closes it. Its events run in
-// PumpMessages of the thread that created it (the UI thread); UI thread only.
+// closes it. Its events run in PumpMessages of the thread that created it
+// (the UI thread); UI thread only.
 
 #include <cstdint>
 #include <string>
