@@ -46,9 +46,6 @@ constexpr int kMaxTickWaitMs = 500;
 // The editor window's message loop: the longest wait for an event or a timer
 // before the close request is looked at again.
 constexpr int kWindowLoopWaitMs = 50;
-// The host window's size (pixels) until the editor's window gives its own.
-constexpr int kFirstWindowWidth = 362;
-constexpr int kFirstWindowHeight = 506;
 constexpr int kRealtimeBlockSize = 512;
 // A state is a few hundred bytes; anything far beyond is no state file.
 constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
@@ -474,16 +471,14 @@ namespace {
 // closed; with input, plays it in real time meanwhile. Closes the editor.
 void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, const AudioData* input)
 {
-  HostWindow window("VELM", kFirstWindowWidth, kFirstWindowHeight);
-  auto editor = std::make_unique<HostEditor>(effect, instance, window.Handle());
+  // The window is made at the editor's view size.
+  EditorWindow editor(effect, instance, "VELM");
   std::unique_ptr<RealtimePlayer> player;
   if (input)
     player = std::make_unique<RealtimePlayer>(instance, *input, kRealtimeBlockSize);
-  while (!window.CloseRequested())
+  while (!editor.Window().CloseRequested())
     PumpMessages(kWindowLoopWaitMs);
   player.reset();
-  // Before the window goes: the editor's window lives inside it.
-  editor.reset();
 }
 
 } // namespace
