@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using iplug::IParam;
 
@@ -319,4 +323,107 @@ TEST_F(ParameterSet, EditorPathStoresThenCallsTheHandler)
   EXPECT_EQ(plug->mOversamplingSteps, 2);
   plug->SetParamFromEditor(kParamInput, 1.0);
   EXPECT_EQ(plug->mInputGain, std::pow(10.0, 0.75));
+}
+
+namespace {
+
+// The derived processing values, all of them.
+struct Derived
+{
+  double inputGain, outputGain, lowGainDb, lowMidFreqHz, lowMidGainDb, highMidFreqKHz, highMidGainDb, highGainDb;
+  int32_t bypass;
+  double highpassFreqHz, highpassQ, lowFreqSwitch;
+  int32_t highFreqSelect, oversamplingSteps, latencySamples;
+
+  bool operator==(const Derived&) const = default;
+};
+
+Derived Read(const VELM& p)
+{
+  return {p.mInputGain,      p.mOutputGain,    p.mLowGainDb,     p.mLowMidFreqHz,       p.mLowMidGainDb,
+          p.mHighMidFreqKHz, p.mHighMidGainDb, p.mHighGainDb,    p.mBypassSwitch,       p.mHighpassFreqHz,
+          p.mHighpassQ,      p.mLowFreqSwitch, p.mHighFreqSelect, p.mOversamplingSteps, p.mLatencySamples};
+}
+
+std::ostream& operator<<(std::ostream& os, const Derived& d)
+{
+  return os << std::setprecision(17) << "{" << d.inputGain << " " << d.outputGain << " " << d.lowGainDb << " "
+            << d.lowMidFreqHz << " " << d.lowMidGainDb << " " << d.highMidFreqKHz << " " << d.highMidGainDb << " "
+            << d.highGainDb << " | " << d.bypass << " " << d.highpassFreqHz << " " << d.highpassQ << " "
+            << d.lowFreqSwitch << " " << d.highFreqSelect << " " << d.oversamplingSteps << " " << d.latencySamples
+            << "}";
+}
+
+// What the handler makes of a stored value, as the parameter set defines it:
+// the gains through pow(10, dB / 20), the other doubles unchanged in their
+// own units (kHz for "High Mid Frequency"), the switches as whole numbers.
+void Apply(Derived& d, int idx, double v)
+{
+  const int32_t whole = static_cast<int32_t>(v);
+  switch (idx)
+  {
+  case kParamInput: d.inputGain = std::pow(10.0, v / 20.0); break;
+  case kParamOutput: d.outputGain = std::pow(10.0, v / 20.0); break;
+  case kParamLowGain: d.lowGainDb = v; break;
+  case kParamLowMidFrequency: d.lowMidFreqHz = v; break;
+  case kParamLowMidGain: d.lowMidGainDb = v; break;
+  case kParamHighMidFrequency: d.highMidFreqKHz = v; break;
+  case kParamHighMidGain: d.highMidGainDb = v; break;
+  case kParamHighGain: d.highGainDb = v; break;
+  case kParamBypass: d.bypass = whole; break;
+  case kParamHighpassFilter:
+    d.highpassFreqHz = whole ? 12.0 : 2.0;
+    d.highpassQ = whole ? 0.3 : 0.5;
+    break;
+  case kParamLowFrequency: d.lowFreqSwitch = whole ? 0.6 : 0.0; break;
+  case kParamHighFrequency: d.highFreqSelect = whole; break;
+  case kParamOversampling:
+    d.oversamplingSteps = whole ? 2 : 0;
+    d.latencySamples = whole ? 80 : 16;
+    break;
+  }
+}
+
+struct ValueCase
+{
+  int idx;
+  std::vector<double> values; // applied in this order
+};
+
+// Each parameter at both ends, between its steps and back; every switch
+// goes both ways twice.
+const ValueCase kValueCases[] = {
+  {kParamInput, {-15.0, 15.0, 0.05, -7.23, 14.99, 0.0}},
+  {kParamOutput, {-15.0, 15.0, 0.05, -7.23, 14.99, 0.0}},
+  {kParamLowGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamLowMidFrequency, {100.0, 1500.0, 100.5, 999.99, 1234.5678}},
+  {kParamLowMidGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamHighMidFrequency, {1.0, 15.0, 5.005, 12.3456, 1.001, 14.995}},
+  {kParamHighMidGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamHighGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamBypass, {0.0, 1.0, 0.0, 1.0}},
+  {kParamHighpassFilter, {1.0, 0.0, 1.0, 0.0}},
+  {kParamLowFrequency, {1.0, 0.0, 1.0, 0.0}},
+  {kParamHighFrequency, {1.0, 0.0, 1.0, 0.0}},
+  {kParamOversampling, {1.0, 0.0, 1.0, 0.0}},
+};
+
+} // namespace
+
+// Every parameter, one value after the other: after each change every derived
+// value is what the definition gives, the changed one included, the others
+// untouched. Values between steps pass unrounded.
+TEST_F(ParameterSet, HandlerMapsEveryValueOfEveryParameter)
+{
+  Derived expected{1.0, 1.0, 0.0, 500.0, 0.0, 5.0, 0.0, 0.0, 1, 2.0, 0.5, 0.0, 0, 0, 16};
+  ASSERT_EQ(Read(*plug), expected) << "start values";
+  for (const ValueCase& c : kValueCases)
+    for (double v : c.values)
+    {
+      SCOPED_TRACE(testing::Message() << "parameter " << c.idx << " = " << v);
+      Change(c.idx, v);
+      ASSERT_EQ(plug->ParamAt(c.idx)->CurrentValue(), v) << "stored as set";
+      Apply(expected, c.idx, v);
+      EXPECT_EQ(Read(*plug), expected);
+    }
 }

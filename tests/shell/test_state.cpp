@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -450,6 +451,41 @@ TEST_F(StateChunk, CompareLooksAtTheValuesOnly)
 
   // A chunk of another identifier counts as equal.
   EXPECT_TRUE(Compare(saved, kChunkId + 1));
+}
+
+// The compare rounds the stored and the current value to float32 each, then
+// subtracts in float32. Far from 1, where one float32 step is wider than the
+// 1e-5 bound, that decides the answer both ways.
+TEST_F(StateChunk, CompareRoundsEachValueToFloat32BeforeSubtracting)
+{
+  // Float32 steps: 2^-14 (6.1e-5) from 512 to 1024, 2^-13 (1.2e-4) from 1024 to 2048.
+  const double at1000 = 1000.0, step1000 = 1.0 / 16384.0;
+  const double at1400 = 1400.0, step1400 = 1.0 / 8192.0;
+  const struct
+  {
+    double current, stored;
+    bool equal;
+  } cases[] = {
+    // 2.5e-5 and 6e-5 apart, yet within half a step: the same float32.
+    {at1000, at1000 + 2.5e-5, true},
+    {at1000, at1000 - 2.5e-5, true},
+    {at1400, at1400 + 6e-5, true},
+    {at1400 + 6e-5, at1400 - 6e-5, true},
+    // 4e-6 apart, but on either side of the middle between two steps.
+    {at1000 + step1000 / 2 - 2e-6, at1000 + step1000 / 2 + 2e-6, false},
+    {at1400 + step1400 / 2 + 2e-6, at1400 + step1400 / 2 - 2e-6, false},
+    // One whole step apart.
+    {at1000, at1000 + step1000, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.current << " against " << c.stored);
+    plug->ParamAt(kParamLowMidFrequency)->Set(c.current);
+    ASSERT_EQ(Value(kParamLowMidFrequency), c.current);
+    StateImage image = Current();
+    image.values[kParamLowMidFrequency] = c.stored;
+    EXPECT_EQ(Compare(image.Bytes()), c.equal);
+  }
 }
 
 // The compare reads only the record's data; too short to hold every value is unequal.
