@@ -25,7 +25,6 @@ static_assert(std::endian::native == std::endian::little);
 constexpr size_t kWavHeaderBytes = 58;
 // The RIFF size field counts the file less its first 8 bytes.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
-constexpr size_t kWriteBufferBytes = 256 * 1024;
 
 uint32_t LittleEndian32(const unsigned char* p)
 {
@@ -205,8 +204,7 @@ std::string AudioFileReader::ShortfallWarning() const
 }
 
 FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames)
-  : mFile(file), mChannels(channels), mSampleRate(sampleRate), mExpectedFrames(expectedFrames),
-    mBuffer(kWriteBufferBytes)
+  : mFile(file), mChannels(channels), mSampleRate(sampleRate), mExpectedFrames(expectedFrames)
 {
   if (static_cast<uint64_t>(expectedFrames) * static_cast<uint64_t>(channels) * 4 > kMaxWavDataBytes)
     mFile.Fail(std::to_string(expectedFrames) + " frames are more than a WAV file holds");
@@ -244,30 +242,13 @@ void FloatWavWriter::Write(const float* interleaved, int64_t frames)
 {
   if (static_cast<uint64_t>(mFrames + frames) * static_cast<uint64_t>(mChannels) * 4 > kMaxWavDataBytes)
     mFile.Fail("more frames than a WAV file holds");
-  const auto* bytes = reinterpret_cast<const unsigned char*>(interleaved);
-  size_t size = static_cast<size_t>(frames) * static_cast<size_t>(mChannels) * sizeof(float);
+  // The callers hand over whole stretches of frames: written as they come.
+  mFile.Write(interleaved, static_cast<size_t>(frames) * static_cast<size_t>(mChannels) * sizeof(float));
   mFrames += frames;
-  while (size > 0)
-  {
-    const size_t n = std::min(size, mBuffer.size() - mBuffered);
-    std::memcpy(mBuffer.data() + mBuffered, bytes, n);
-    mBuffered += n;
-    bytes += n;
-    size -= n;
-    if (mBuffered == mBuffer.size())
-      Flush();
-  }
-}
-
-void FloatWavWriter::Flush()
-{
-  mFile.Write(mBuffer.data(), mBuffered);
-  mBuffered = 0;
 }
 
 void FloatWavWriter::Finish()
 {
-  Flush();
   if (mFrames == mExpectedFrames)
     return;
   if (!mFile.Seekable())

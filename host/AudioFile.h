@@ -72,21 +72,18 @@ public:
   FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames);
   // Throws HostError.
   void Write(const float* interleaved, int64_t frames);
-  // Writes what is buffered and corrects the header; throws HostError.
+  // Corrects the header where the length came out different; throws HostError.
   void Finish();
   int64_t FramesWritten() const { return mFrames; }
 
 private:
   std::vector<unsigned char> Header(int64_t frames) const;
-  void Flush();
 
   OutputFile& mFile;
   int mChannels;
   int mSampleRate;
   int64_t mExpectedFrames;
   int64_t mFrames = 0;
-  std::vector<unsigned char> mBuffer;
-  size_t mBuffered = 0;
 };
 
 } // namespace vhost
