@@ -161,7 +161,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
   mSampleRate = info.samplerate;
   mFrames = std::max<sf_count_t>(0, info.frames);
   mDeclaredFrames = mFrames;
-  if (HasFixedFrameSize(info.format) && S_ISREG(status.st_mode))
+  mRegular = S_ISREG(status.st_mode);
+  if (HasFixedFrameSize(info.format) && mRegular)
     mDeclaredFrames = std::max(mDeclaredFrames, DeclaredWavFrames(path));
 }
 
@@ -203,11 +204,13 @@ std::string AudioFileReader::ShortfallWarning() const
          std::to_string(mDeclaredFrames) + " declared frames";
 }
 
-FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames)
+FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames, bool exact)
   : mFile(file), mChannels(channels), mSampleRate(sampleRate), mExpectedFrames(expectedFrames)
 {
-  if (static_cast<uint64_t>(expectedFrames) * static_cast<uint64_t>(channels) * 4 > kMaxWavDataBytes)
+  const auto maxFrames = static_cast<int64_t>(kMaxWavDataBytes / (static_cast<uint64_t>(channels) * 4));
+  if (exact && expectedFrames > maxFrames)
     mFile.Fail(std::to_string(expectedFrames) + " frames are more than a WAV file holds");
+  mExpectedFrames = std::min(expectedFrames, maxFrames);
   const std::vector<unsigned char> header = Header(expectedFrames);
   mFile.Write(header.data(), header.size());
 }

@@ -41,6 +41,8 @@ public:
   int64_t Frames() const { return mFrames; }
   // The frames its header declares (at least Frames()).
   int64_t DeclaredFrames() const { return mDeclaredFrames; }
+  // A regular file, whose length Frames() is for certain (not a pipe's header).
+  bool IsRegularFile() const { return mRegular; }
 
   // Reads up to frames frames (fewer only at the end of the file). Throws HostError on a read error.
   int64_t Read(float* interleaved, int64_t frames);
@@ -58,6 +60,7 @@ private:
   int64_t mFrames = 0;
   int64_t mDeclaredFrames = 0;
   int64_t mFramesRead = 0; // since the last rewind
+  bool mRegular = false;
 };
 
 // A 32-bit float WAV file (a plain IEEE float format chunk with its size
@@ -68,8 +71,10 @@ private:
 class FloatWavWriter
 {
 public:
-  // Throws HostError when expectedFrames would not fit a WAV file.
-  FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames);
+  // exact: expectedFrames is the length for certain, and one that would not
+  // fit a WAV file throws HostError here; otherwise the length is only
+  // checked as the frames come.
+  FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames, bool exact);
   // Throws HostError.
   void Write(const float* interleaved, int64_t frames);
   // Corrects the header where the length came out different; throws HostError.

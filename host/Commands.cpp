@@ -468,7 +468,8 @@ int RenderCommand(const std::vector<std::string>& args)
   OutputFiles outputs;
   OutputFile& audioFile = outputs.Open(outputPath, "output file");
   OutputFile* stateFile = saveStatePath.empty() ? nullptr : &outputs.Open(saveStatePath, "state file");
-  FloatWavWriter writer(audioFile, input->Channels(), input->SampleRate(), input->Frames());
+  FloatWavWriter writer(audioFile, input->Channels(), input->SampleRate(), input->Frames(),
+                        input->IsRegularFile());
   const RenderOutcome outcome = RenderOffline(instance, *input, blockSize, !raw, &writer);
   writer.Finish();
   if (stateFile)
@@ -625,10 +626,9 @@ int ToneCommand(const std::vector<std::string>& args)
   if (!(seconds > 0.0 && seconds <= 600.0))
     throw HostError("duration must lie between 0 and 600 seconds");
 
-  FileList().Written(files[0], "output file").RefuseShared();
   OutputFiles outputs;
   const auto frames = static_cast<int64_t>(std::llround(seconds * sampleRate));
-  FloatWavWriter writer(outputs.Open(files[0], "output file"), channels, sampleRate, frames);
+  FloatWavWriter writer(outputs.Open(files[0], "output file"), channels, sampleRate, frames, true);
   const double amplitude = std::pow(10.0, levelDb / 20.0);
   constexpr int64_t kStretchFrames = 8192;
   std::vector<float> stretch(static_cast<size_t>(kStretchFrames * channels));
