@@ -31,6 +31,7 @@ for oversampling in 0 1; do
   : >"$work/new.txt"
   : >"$work/old.txt"
   for run in 1 2 3 4 5; do
+    rm -f "$work/new.wav" "$work/old.wav" # each run writes a new file
     seconds "$host" render --set "Oversampling=$oversampling" "$work/in.wav" "$work/new.wav" >>"$work/new.txt"
     if [ -n "$reference" ]; then
       seconds "$reference" render --set "Oversampling=$oversampling" "$work/in.wav" "$work/old.wav" >>"$work/old.txt"

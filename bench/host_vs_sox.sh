@@ -3,6 +3,8 @@
 # 60 s of 48 kHz stereo pink noise, side by side in one run: medians of 5
 # alternating runs, with the ratio to sox (goals: no slower than sox with
 # oversampling off, within 2 times it with oversampling on).
+# Every run writes a new file (the last run's output is removed before it), so
+# that neither tool pays for freeing the blocks of the file it replaces.
 # Usage: bench/host_vs_sox.sh [BUILD_DIR] (default build). Installs sox and GNU time if missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +25,7 @@ sox -n -r 48000 -c 2 -b 32 -e float "$work/in.wav" synth 60 pinknoise vol 0.5
 : >"$work/off.txt"
 : >"$work/on.txt"
 for run in 1 2 3 4 5; do
+  rm -f "$work/sox.wav" "$work/off.wav" "$work/on.wav"
   seconds sox "$work/in.wav" -b 32 -e float "$work/sox.wav" \
     highpass 12 bass 6 100 equalizer 500 1q 3 equalizer 5000 1q -4 treble 5 10000 >>"$work/sox.txt"
   seconds "$host" render --set Oversampling=0 "$work/in.wav" "$work/off.wav" >>"$work/off.txt"

@@ -204,6 +204,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& what) : mPath
   }
   mTemporary = pattern;
   mSeekable = true;
+  mReplaces = exists;
   if (exists)
   {
     // The replacement keeps the owner and permissions of the file it replaces
@@ -277,9 +278,10 @@ void OutputFile::Close()
 {
   if (mFd < 0)
     return;
-  // A temporary file reaches the disk before it takes the target's place, so
-  // that a crash leaves the old file or the new one, never an empty one.
-  if (!mTemporary.empty() && fsync(mFd) != 0)
+  // A file that replaces another reaches the disk before it takes its place,
+  // so that a crash leaves the old file or the new one, never an empty one.
+  // (A new file has nothing to lose, and is left to the system's own pace.)
+  if (mReplaces && fsync(mFd) != 0)
     Fail(std::strerror(errno));
   const int fd = mFd;
   mFd = -1;
@@ -298,13 +300,6 @@ void OutputFile::Commit()
     Unregister(mTemporary);
   }
   mTemporary.clear();
-  // The rename itself on the disk.
-  const int folder = open(DirectoryOf(mTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0)
-  {
-    fsync(folder);
-    close(folder);
-  }
 }
 
 OutputFile& OutputFiles::Open(const std::string& path, const std::string& what)

@@ -65,6 +65,7 @@ private:
   std::string mWhat;
   std::string mTarget; // symbolic links followed
   std::string mTemporary; // empty when written in place
+  bool mReplaces = false;  // the temporary file takes the place of an existing one
   int mFd = -1;
   bool mSeekable = false;
 };
