@@ -198,7 +198,6 @@ std::vector<unsigned char> ReadStateFile(const std::string& path)
   return data;
 }
 
-
 PluginLibrary::Registration RegisterOrFail(PluginLibrary& library)
 {
   PluginLibrary::Registration registration = library.Register();
