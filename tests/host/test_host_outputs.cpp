@@ -183,8 +183,8 @@ protected:
       if (geteuid() != 0)
         return {};
       if (Shell("command -v setpriv >/dev/null && setpriv --reuid=nobody --regid=nogroup --clear-groups " +
-                Quote(VELM_HOST_EXE) + " --help >/dev/null 2>&1") != 0)
-        return "cannot run velm-host as user nobody (setpriv missing, or the build folder not readable to others)";
+                Quote(VELM_HOST_EXE) + " describe >/dev/null 2>&1") != 0)
+        return "cannot run velm-host as user nobody (setpriv missing, or the build not readable to others)";
       return {};
     case Needs::mountNamespace:
       if (Shell("unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs " + dir.string() + "' >/dev/null 2>&1") != 0)
