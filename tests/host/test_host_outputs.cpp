@@ -232,7 +232,7 @@ protected:
     if (c.status == 2)
     {
       EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
-      EXPECT_EQ(Tree(folder) == before, true) << "the failed command changed its folder";
+      EXPECT_TRUE(Tree(folder) == before) << "the failed command changed its folder";
     }
     EXPECT_FALSE(HasTemporary(folder));
     if (c.check)
@@ -403,7 +403,6 @@ TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
 
 TEST_F(HostOutputs, SummaryCountsNonFiniteOutput)
 {
-  std::string summary;
   const FileCase c{"nan",
                    [](const fs::path& d) {
                      std::vector<float> samples = Sine(2, 4800);
