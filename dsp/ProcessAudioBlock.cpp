@@ -3,9 +3,19 @@
 // Everything here runs on the audio thread (OnProcessorReset also on the host
 // thread at initialisation); nothing allocates, locks or calls the system.
 
+#include "FoldedSums.h"
 #include "MeterEnvelope.h"
 #include "Saturate.h"
 #include "VELM.h"
+
+#if !defined(__SSE2__)
+#error "the block processing uses SSE2, the x86-64 baseline"
+#endif
+#include <emmintrin.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -32,6 +42,483 @@ void SetMap(RangeMap& map, double value, double inMin, double inMax, double outM
   map.mOutMin = outMin;
   map.mOutMax = outMax;
   map.Map();
+}
+
+
+// ---------------------------------------------------------------------------
+// The chain over a pass of up to BlockScratch::kFrames frames, in stages:
+// per-frame reads, saturation stage per channel, the recursive sections with
+// left and right in the two lanes of one register, the decimator, then the
+// output stage and the meter frame by frame. Every filter sees its own
+// samples in their order and does, per sample, the operations of its Process
+// in the same order, so the output and the fields left at the end equal those
+// of running the chain frame by frame.
+
+constexpr int kFirPairs = 32;       // folded pairs of the 129-tap filter
+constexpr int kDecimatorPairs = 16; // folded pairs of the 65-tap decimator with a nonzero tap
+
+template <size_t N, size_t M>
+constexpr std::array<double, M> OddTaps(const std::array<double, N>& taps)
+{
+  std::array<double, M> odd{};
+  for (size_t j = 0; j < M; ++j)
+    odd[j] = taps[2 * j + 1];
+  return odd;
+}
+
+template <size_t N>
+constexpr bool EvenTapsZeroButCentre(const std::array<double, N>& taps)
+{
+  for (size_t k = 0; k + 1 < N; k += 2)
+    if (taps[k] != 0.0)
+      return false;
+  return taps[N - 1] == 0.5;
+}
+
+// The shortcuts below leave out the zero taps; they rely on these.
+static_assert(EvenTapsZeroButCentre(HalfbandFir::kTaps));
+static_assert(EvenTapsZeroButCentre(HalfbandDecimator::kTaps));
+static_assert(HalfbandFir::kCentre == 2 * kFirPairs && HalfbandDecimator::kCentre == 2 * kDecimatorPairs);
+
+constexpr std::array<double, kFirPairs> kFirOddTaps = OddTaps<HalfbandFir::kCentre + 1, kFirPairs>(HalfbandFir::kTaps);
+constexpr std::array<double, kDecimatorPairs> kDecimatorOddTaps =
+  OddTaps<HalfbandDecimator::kCentre + 1, kDecimatorPairs>(HalfbandDecimator::kTaps);
+
+// Bound on the magnitude of every value in a window for leaving out the zero
+// taps: two such values add to a finite number, so each left-out product is
+// 0 x finite = +-0, and adding +-0 to a partial sum changes at most the sign
+// of a zero partial sum. A NaN fails the test.
+constexpr double kSparseBound = 0x1p1022;
+
+bool WithinSparseBound(const double* v, int n)
+{
+  bool ok = true;
+  for (int i = 0; i < n; ++i)
+    ok &= std::fabs(v[i]) <= kSparseBound;
+  return ok;
+}
+
+// 129-tap line as scratch: the 128 newest entries (the window of the next
+// call without its new sample) in time order, split by parity: sequence
+// entry x lives in even[x / 2] or odd[x / 2]; entry 127 is mDelay[0].
+void LoadFirLine(const HalfbandFir& fir, double* even, double* odd)
+{
+  for (int i = 0; i < BlockScratch::kFirHistory; ++i)
+  {
+    even[i] = fir.mDelay[127 - 2 * i];
+    odd[i] = fir.mDelay[126 - 2 * i];
+  }
+}
+
+// After 2 x calls new entries: the line as the per-call form leaves it,
+// newest first, and the tap table that every call writes.
+void StoreFirLine(HalfbandFir& fir, const double* even, const double* odd, int calls)
+{
+  const int newest = BlockScratch::kFirHistory - 1 + calls; // index of the last pair
+  for (int q = 0; q <= 64; ++q)
+    fir.mDelay[static_cast<size_t>(2 * q)] = odd[newest - q];
+  for (int q = 0; q < 64; ++q)
+    fir.mDelay[static_cast<size_t>(2 * q + 1)] = even[newest - q];
+  for (int k = 0; k <= HalfbandFir::kCentre; ++k)
+    fir.mCoeffs[static_cast<size_t>(k)] = HalfbandFir::kTaps[static_cast<size_t>(k)];
+}
+
+// The interpolator over `frames` frames of two calls each (the frame's sample,
+// then 0.0). Call t of the pass works with the window w[k] = entry 128 + t - k.
+// With every even tap zero but the centre, the sum over the odd taps of the
+// call of sub-step 0 (t = 2m) reads only odd entries, its centre an even one;
+// for sub-step 1 (t = 2m + 1) the other way round.
+void UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
+{
+  double* even = sc.lineEven;
+  double* odd = sc.lineOdd;
+  const double* in = sc.input + begin;
+  double* first = sc.upFirst + begin;
+  double* second = sc.upSecond + begin;
+  const int history = BlockScratch::kFirHistory;
+
+  LoadFirLine(fir, even, odd);
+  const double d0 = -fir.mDenormalOffset; // offset of each sub-step 0 call
+  const double d1 = -d0;                  // and of each sub-step 1 call
+  for (int m = 0; m < frames; ++m)
+  {
+    even[history + m] = in[m] + d0;
+    odd[history + m] = 0.0 + d1;
+  }
+
+  if (!WithinSparseBound(even, history + frames) || !WithinSparseBound(odd, history + frames))
+  {
+    // A non-finite or huge value in the window: the full sums of the
+    // per-call form decide (0 x Inf is NaN, not 0).
+    for (int m = 0; m < frames; ++m)
+    {
+      first[m] = fir.Process(in[m]);
+      second[m] = fir.Process(0.0);
+    }
+    return;
+  }
+
+  // Sub-step 1: odd taps on even entries, centre on an odd one.
+  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), even + 1, odd, second, frames);
+
+  // Sub-step 0: odd taps on odd entries, which hold the inserted zeros plus
+  // offset, d1 every one in steady oversampling. Where a window holds d1
+  // only, the chain of pair terms is the same operations on the same values
+  // for every call: computed once, then only the centre differs.
+  int lastOther = -1;
+  for (int i = 0; i < history; ++i)
+    if (odd[i] != d1)
+      lastOther = i;
+  const int varying = lastOther + 1 < frames ? lastOther + 1 : frames;
+  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), odd, even, first, varying);
+  if (varying < frames)
+  {
+    double pairs = kFirOddTaps[0] * (d1 + d1);
+    for (int j = 1; j < kFirPairs; ++j)
+      pairs = pairs + kFirOddTaps[static_cast<size_t>(j)] * (d1 + d1);
+    for (int m = varying; m < frames; ++m)
+      first[m] = pairs + 0.5 * even[kFirPairs + m];
+  }
+
+  // y - d of each call: exact whether or not the zero taps were summed, since
+  // the sums differ at most in the sign of a zero and d is never zero.
+  for (int m = 0; m < frames; ++m)
+  {
+    first[m] = first[m] - d0;
+    second[m] = second[m] - d1;
+  }
+  StoreFirLine(fir, even, odd, frames);
+}
+
+// The anti-alias filter over `frames` frames of two calls each. Only the
+// output of sub-step 0 is used; the sum of sub-step 1 is never formed, its
+// sample only enters the line.
+void DownsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
+{
+  double* even = sc.lineEven;
+  double* odd = sc.lineOdd;
+  const double* first = sc.satFirst + begin;
+  const double* second = sc.satSecond + begin;
+  double* out = sc.saturated + begin;
+  const int history = BlockScratch::kFirHistory;
+
+  LoadFirLine(fir, even, odd);
+  const double d0 = -fir.mDenormalOffset;
+  const double d1 = -d0;
+  for (int m = 0; m < frames; ++m)
+  {
+    even[history + m] = first[m] + d0;
+    odd[history + m] = second[m] + d1;
+  }
+
+  if (!WithinSparseBound(even, history + frames) || !WithinSparseBound(odd, history + frames))
+  {
+    for (int m = 0; m < frames; ++m)
+    {
+      out[m] = fir.Process(first[m]);
+      fir.Process(second[m]);
+    }
+    return;
+  }
+
+  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), odd, even, out, frames);
+  for (int m = 0; m < frames; ++m)
+    out[m] = out[m] - d0;
+  StoreFirLine(fir, even, odd, frames);
+}
+
+// The decimator over a pass. Streams A (first sub-samples) and B (second
+// ones), each with 32 values of history, in time order. For call t the
+// window is w[2i] = A[32 + t - i], w[2i - 1] = B[32 + t - i]: the odd taps
+// meet only B, the centre meets A[16 + t].
+void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frames, velm::VectorPath path)
+{
+  double* a = sc.highFirst;
+  double* b = sc.highSecond;
+  double* out = sc.decimated;
+  const int history = BlockScratch::kDecimatorHistory;
+  // a[0..31] and b[0..31] were loaded before the pass (LoadDecimatorLine).
+
+  const bool sparse = WithinSparseBound(a, history + frames) && WithinSparseBound(b, history + frames);
+  if (sparse)
+  {
+    velm::SumFoldedPairs(path, kDecimatorPairs, kDecimatorOddTaps.data(), b, a, out, frames);
+    // No offset follows here: where the sum without the zero taps is +-0,
+    // the sign of the zero is the full sum's to decide.
+    bool anyZero = false;
+    for (int m = 0; m < frames; ++m)
+      anyZero |= out[m] == 0.0;
+    if (anyZero)
+    {
+      velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, sc.decimatedFull, frames);
+      for (int m = 0; m < frames; ++m)
+        if (out[m] == 0.0)
+          out[m] = sc.decimatedFull[m];
+    }
+  }
+  else
+  {
+    velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, out, frames);
+  }
+  for (int m = 0; m < frames; ++m)
+    out[m] = out[m] + out[m];
+
+  // The line as the per-call form leaves it: entry 2q the second sub-sample
+  // of q calls back, entry 2q + 1 the first.
+  const int newest = history - 1 + frames;
+  for (int q = 0; q <= 32; ++q)
+    dec.mDelay[static_cast<size_t>(2 * q)] = b[newest - q];
+  for (int q = 0; q < 32; ++q)
+    dec.mDelay[static_cast<size_t>(2 * q + 1)] = a[newest - q];
+  for (int k = 0; k <= HalfbandDecimator::kCentre; ++k)
+    dec.mCoeffs[static_cast<size_t>(k)] = HalfbandDecimator::kTaps[static_cast<size_t>(k)];
+}
+
+void LoadDecimatorLine(const HalfbandDecimator& dec, BlockScratch::Channel& sc)
+{
+  for (int q = 0; q < BlockScratch::kDecimatorHistory; ++q)
+  {
+    sc.highSecond[31 - q] = dec.mDelay[static_cast<size_t>(2 * q)];
+    sc.highFirst[31 - q] = dec.mDelay[static_cast<size_t>(2 * q + 1)];
+  }
+}
+
+// The saturation stage of one channel over a pass, giving s for every frame.
+void SaturationStage(VELM& plug, BlockScratch& scratch, int c, int frames, velm::VectorPath path)
+{
+  BlockScratch::Channel& sc = scratch.channel[c];
+  HalfbandFir& up = plug.mUpsampleFir[c];
+  HalfbandFir& down = plug.mDownsampleFir[c];
+  int m = 0;
+  while (m < frames)
+  {
+    const int32_t steps = scratch.steps[m];
+    int end = m + 1;
+    while (end < frames && scratch.steps[end] == steps)
+      ++end;
+
+    if (steps == 2)
+    {
+      // "Oversampling" on: both filters over the run of frames.
+      UpsampleFrames(up, sc, m, end - m, path);
+      for (int i = m; i < end; ++i)
+      {
+        const double g = scratch.inputGain[i];
+        sc.satFirst[i] = Saturate(2.0 * g * sc.upFirst[i]);
+        sc.satSecond[i] = Saturate(2.0 * g * sc.upSecond[i]);
+      }
+      DownsampleFrames(down, sc, m, end - m, path);
+    }
+    else if (steps > 0)
+    {
+      // Any other number of sub-steps: the per-call form.
+      for (int i = m; i < end; ++i)
+      {
+        const double g = scratch.inputGain[i];
+        for (int j = 0; j < steps; ++j)
+        {
+          const double w = j == 0 ? sc.input[i] : 0.0;
+          const double u = up.Process(w);
+          const double v = Saturate(2.0 * g * u);
+          const double d = down.Process(v);
+          if (j == 0)
+            sc.saturated[i] = d;
+        }
+      }
+    }
+    else
+    {
+      for (int i = m; i < end; ++i)
+        sc.saturated[i] = Saturate(scratch.inputGain[i] * sc.input[i]);
+    }
+    m = end;
+  }
+}
+
+// Rounding to 32-bit float and back, lane by lane (round to nearest, like
+// the scalar conversion).
+inline __m128d F2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+// Lane 0 the left channel's value, lane 1 the right one's.
+inline __m128d Pair(double left, double right) { return _mm_set_pd(right, left); }
+
+struct BiquadLanes
+{
+  __m128d a0, a1, a2, b1, b2, z1, z2;
+  explicit BiquadLanes(const Biquad (&s)[2])
+    : a0(Pair(s[0].mA0, s[1].mA0)), a1(Pair(s[0].mA1, s[1].mA1)), a2(Pair(s[0].mA2, s[1].mA2)),
+      b1(Pair(s[0].mB1, s[1].mB1)), b2(Pair(s[0].mB2, s[1].mB2)), z1(Pair(s[0].mZ1, s[1].mZ1)),
+      z2(Pair(s[0].mZ2, s[1].mZ2))
+  {
+  }
+  // Biquad::Process on both lanes.
+  __m128d Process(__m128d x)
+  {
+    const __m128d y = _mm_add_pd(_mm_mul_pd(a0, x), z1);
+    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(a1, x), z2), _mm_mul_pd(b1, y));
+    z2 = _mm_sub_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y));
+    return y;
+  }
+  void Store(Biquad (&s)[2]) const
+  {
+    _mm_storel_pd(&s[0].mZ1, z1);
+    _mm_storeh_pd(&s[1].mZ1, z1);
+    _mm_storel_pd(&s[0].mZ2, z2);
+    _mm_storeh_pd(&s[1].mZ2, z2);
+  }
+};
+
+struct LowShelfLanes
+{
+  __m128d b0, b1, b2, a0, a1, a2, x1, x2, y1, y2;
+  explicit LowShelfLanes(const LowShelfSection (&s)[2])
+    : b0(Pair(s[0].mB0, s[1].mB0)), b1(Pair(s[0].mB1, s[1].mB1)), b2(Pair(s[0].mB2, s[1].mB2)),
+      a0(Pair(s[0].mA0, s[1].mA0)), a1(Pair(s[0].mA1, s[1].mA1)), a2(Pair(s[0].mA2, s[1].mA2)),
+      x1(Pair(s[0].mX1, s[1].mX1)), x2(Pair(s[0].mX2, s[1].mX2)), y1(Pair(s[0].mY1, s[1].mY1)),
+      y2(Pair(s[0].mY2, s[1].mY2))
+  {
+  }
+  // LowShelfSection::Process on both lanes.
+  __m128d Process(__m128d x)
+  {
+    __m128d num = _mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x));
+    num = _mm_add_pd(num, _mm_mul_pd(b2, x2));
+    num = _mm_sub_pd(num, _mm_mul_pd(a1, y1));
+    num = _mm_sub_pd(num, _mm_mul_pd(a2, y2));
+    const __m128d y = _mm_div_pd(num, a0);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+  void Store(LowShelfSection (&s)[2]) const
+  {
+    _mm_storel_pd(&s[0].mX1, x1);
+    _mm_storeh_pd(&s[1].mX1, x1);
+    _mm_storel_pd(&s[0].mX2, x2);
+    _mm_storeh_pd(&s[1].mX2, x2);
+    _mm_storel_pd(&s[0].mY1, y1);
+    _mm_storeh_pd(&s[1].mY1, y1);
+    _mm_storel_pd(&s[0].mY2, y2);
+    _mm_storeh_pd(&s[1].mY2, y2);
+  }
+};
+
+struct HighShelfLanes
+{
+  __m128d b0, b1, a0, a1, x1, y1;
+  explicit HighShelfLanes(const HighShelfSection (&s)[2])
+    : b0(Pair(s[0].mB0, s[1].mB0)), b1(Pair(s[0].mB1, s[1].mB1)), a0(Pair(s[0].mA0, s[1].mA0)),
+      a1(Pair(s[0].mA1, s[1].mA1)), x1(Pair(s[0].mX1, s[1].mX1)), y1(Pair(s[0].mY1, s[1].mY1))
+  {
+  }
+  // HighShelfSection::Process on both lanes.
+  __m128d Process(__m128d x)
+  {
+    const __m128d num = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x)), _mm_mul_pd(a1, y1));
+    const __m128d y = _mm_div_pd(num, a0);
+    x1 = x;
+    y1 = y;
+    return y;
+  }
+  void Store(HighShelfSection (&s)[2]) const
+  {
+    _mm_storel_pd(&s[0].mX1, x1);
+    _mm_storeh_pd(&s[1].mX1, x1);
+    _mm_storel_pd(&s[0].mY1, y1);
+    _mm_storeh_pd(&s[1].mY1, y1);
+  }
+};
+
+// The recursive sections of both channels over a pass: high-pass, low shelf,
+// low-mid peak, then the twice-rate pair high shelf and high-mid peak, each
+// stage's output rounded to 32-bit float where the chain rounds it. Writes
+// the high band's two sub-samples per frame after the decimators' history.
+void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
+{
+  BlockScratch::Channel& left = scratch.channel[0];
+  BlockScratch::Channel& right = scratch.channel[1];
+  BiquadLanes highpass(plug.mHighpass);
+  LowShelfLanes lowShelf(plug.mLowShelf);
+  BiquadLanes lowMid(plug.mLowMidPeak);
+  HighShelfLanes highShelf(plug.mHighShelf);
+  BiquadLanes highMid(plug.mHighMidPeak);
+  const __m128d zero = _mm_setzero_pd();
+  const int history = BlockScratch::kDecimatorHistory;
+
+  for (int i = 0; i < frames; ++i)
+  {
+    const __m128d s = Pair(left.saturated[i], right.saturated[i]);
+    const __m128d h = F2(highpass.Process(F2(s)));
+    const __m128d l = F2(lowShelf.Process(h));
+    const __m128d m = F2(lowMid.Process(l));
+    const __m128d a = F2(highMid.Process(F2(highShelf.Process(m))));
+    const __m128d b = F2(highMid.Process(F2(highShelf.Process(zero))));
+    _mm_storel_pd(&left.highFirst[history + i], a);
+    _mm_storeh_pd(&right.highFirst[history + i], a);
+    _mm_storel_pd(&left.highSecond[history + i], b);
+    _mm_storeh_pd(&right.highSecond[history + i], b);
+  }
+
+  highpass.Store(plug.mHighpass);
+  lowShelf.Store(plug.mLowShelf);
+  lowMid.Store(plug.mLowMidPeak);
+  highShelf.Store(plug.mHighShelf);
+  highMid.Store(plug.mHighMidPeak);
+}
+
+// One pass of the chain over frames [first, first + count).
+void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sample** outputs, int first,
+             int count, double meterFactor, velm::VectorPath path)
+{
+  // Per-frame reads, in frame order: a change from another thread takes
+  // effect at the next frame read.
+  for (int i = 0; i < count; ++i)
+  {
+    scratch.inputGain[i] = plug.mInputGain;
+    scratch.outputGain[i] = plug.mOutputGain;
+    scratch.steps[i] = plug.mOversamplingSteps;
+    scratch.bypass[i] = plug.mBypassSwitch;
+    scratch.channel[0].input[i] = inputs[0][first + i];
+    scratch.channel[1].input[i] = inputs[1][first + i];
+  }
+
+  for (int c = 0; c < 2; ++c)
+  {
+    SaturationStage(plug, scratch, c, count, path);
+    LoadDecimatorLine(plug.mHighBandDecimator[c], scratch.channel[c]);
+  }
+  RecursiveStages(plug, scratch, count);
+  for (int c = 0; c < 2; ++c)
+    DecimateFrames(plug.mHighBandDecimator[c], scratch.channel[c], count, path);
+
+  const double* y0 = scratch.channel[0].decimated;
+  const double* y1 = scratch.channel[1].decimated;
+  double envelope = plug.mMeterEnvelope;
+  double meter = plug.mMeterValue;
+  for (int i = 0; i < count; ++i)
+  {
+    const int n = first + i;
+    double e = 0.0;
+    if (scratch.bypass[i] != 0)
+    {
+      // Input gain divided out first, then the output gain.
+      const double g = scratch.inputGain[i];
+      outputs[0][n] = y0[i] / g * scratch.outputGain[i];
+      outputs[1][n] = y1[i] / g * scratch.outputGain[i];
+      e = outputs[1][n] + outputs[0][n];
+    }
+    else
+    {
+      // "Bypass" turned off in mid-block: the rest of the block is copied.
+      outputs[0][n] = inputs[0][n];
+      outputs[1][n] = inputs[1][n];
+    }
+    meter = MeterEnvelopeStep(envelope, e, meterFactor);
+  }
+  plug.mMeterEnvelope = envelope;
+  plug.mMeterValue = meter;
 }
 
 } // namespace
@@ -85,65 +572,13 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
     return;
   }
 
-  for (int i = 0; i < nFrames; ++i)
+  const velm::VectorPath path = velm::ActiveVectorPath();
+  // exp of a value constant over the block: the same bits as at every frame.
+  const double meterFactor = MeterFactor(fs);
+  for (int first = 0; first < nFrames; first += BlockScratch::kFrames)
   {
-    // Per-frame reads: a change from another thread takes effect at the next frame.
-    const double g = mInputGain;
-    const double outputGain = mOutputGain;
-    const int32_t steps = mOversamplingSteps;
-    const int32_t bypass = mBypassSwitch;
-
-    double y[2];
-    for (int c = 0; c < 2; ++c)
-    {
-      const double p = inputs[c][i];
-
-      // Saturation, optionally at twice the rate: sub-step 0 carries the
-      // input and its output is the frame's; later sub-steps feed zeros and
-      // only advance the filters. The interpolator halves the level, so the
-      // saturator is driven with twice it.
-      double s = 0.0;
-      if (steps > 0)
-      {
-        for (int j = 0; j < steps; ++j)
-        {
-          const double w = j == 0 ? p : 0.0;
-          const double u = mUpsampleFir[c].Process(w);
-          const double v = Saturate(2.0 * g * u);
-          const double d = mDownsampleFir[c].Process(v);
-          if (j == 0)
-            s = d;
-        }
-      }
-      else
-      {
-        s = Saturate(g * p);
-      }
-
-      const double h = F(mHighpass[c].Process(F(s)));
-      const double l = F(mLowShelf[c].Process(h));
-      const double m = F(mLowMidPeak[c].Process(l));
-      // Twice-rate high band: the frame's sample, then an inserted zero.
-      const double a = F(mHighMidPeak[c].Process(F(mHighShelf[c].Process(m))));
-      const double b = F(mHighMidPeak[c].Process(F(mHighShelf[c].Process(0.0))));
-      y[c] = mHighBandDecimator[c].Process(a, b);
-    }
-
-    double e = 0.0;
-    if (bypass != 0)
-    {
-      // Input gain divided out first, then the output gain.
-      outputs[0][i] = y[0] / g * outputGain;
-      outputs[1][i] = y[1] / g * outputGain;
-      e = outputs[1][i] + outputs[0][i];
-    }
-    else
-    {
-      // "Bypass" turned off in mid-block: the rest of the block is copied.
-      outputs[0][i] = inputs[0][i];
-      outputs[1][i] = inputs[1][i];
-    }
-    mMeterValue = MeterEnvelope(mMeterEnvelope, e, fs);
+    const int count = nFrames - first < BlockScratch::kFrames ? nFrames - first : BlockScratch::kFrames;
+    RunPass(*this, mScratch, inputs, outputs, first, count, meterFactor, path);
   }
 
   mMeterSlot = mMeterValue;
