@@ -92,8 +92,16 @@ constexpr double kSparseBound = 0x1p1022;
 
 bool WithinSparseBound(const double* v, int n)
 {
-  bool ok = true;
-  for (int i = 0; i < n; ++i)
+  // Two values per step: the lanes' |v| > bound, NaN included (an unordered
+  // comparison counts as "not within").
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d bound = _mm_set1_pd(kSparseBound);
+  __m128d outside = _mm_setzero_pd();
+  int i = 0;
+  for (; i + 2 <= n; i += 2)
+    outside = _mm_or_pd(outside, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(v + i)), bound));
+  bool ok = _mm_movemask_pd(outside) == 0;
+  for (; i < n; ++i)
     ok &= std::fabs(v[i]) <= kSparseBound;
   return ok;
 }
@@ -435,6 +443,12 @@ struct HighShelfLanes
 // low-mid peak, then the twice-rate pair high shelf and high-mid peak, each
 // stage's output rounded to 32-bit float where the chain rounds it. Writes
 // the high band's two sub-samples per frame after the decimators' history.
+//
+// Saturating: the pass runs without oversampling throughout, and the
+// saturation of each frame is computed here, in the same loop: its tanh calls
+// do not depend on the sections' states, so they overlap the sections' chain
+// of divisions instead of waiting for it.
+template <bool Saturating>
 void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
 {
   BlockScratch::Channel& left = scratch.channel[0];
@@ -447,19 +461,58 @@ void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
   const __m128d zero = _mm_setzero_pd();
   const int history = BlockScratch::kDecimatorHistory;
 
-  for (int i = 0; i < frames; ++i)
-  {
-    const __m128d s = Pair(left.saturated[i], right.saturated[i]);
-    const __m128d h = F2(highpass.Process(F2(s)));
-    const __m128d l = F2(lowShelf.Process(h));
-    const __m128d m = F2(lowMid.Process(l));
-    const __m128d a = F2(highMid.Process(F2(highShelf.Process(m))));
-    const __m128d b = F2(highMid.Process(F2(highShelf.Process(zero))));
-    _mm_storel_pd(&left.highFirst[history + i], a);
-    _mm_storeh_pd(&right.highFirst[history + i], a);
-    _mm_storel_pd(&left.highSecond[history + i], b);
-    _mm_storeh_pd(&right.highSecond[history + i], b);
-  }
+  // Skewed by one frame per stage: in step i the high-pass takes frame i,
+  // the low shelf frame i - 1, the low-mid peak frame i - 2, the high shelf
+  // frame i - 3 and the high-mid peak frame i - 4, each from the value the
+  // stage before it left in the previous step. Every section still takes its
+  // samples in frame order; the five recursions are independent within a
+  // step, so their latencies overlap instead of adding up frame by frame.
+  __m128d h = zero, l = zero, m = zero, hs1 = zero, hs2 = zero;
+  const auto step = [&](int i, bool checked) {
+    const auto active = [&](int stage) { return !checked || (i - stage >= 0 && i - stage < frames); };
+    if (active(4))
+    {
+      const int j = i - 4;
+      const __m128d a = F2(highMid.Process(hs1));
+      const __m128d b = F2(highMid.Process(hs2));
+      _mm_storel_pd(&left.highFirst[history + j], a);
+      _mm_storeh_pd(&right.highFirst[history + j], a);
+      _mm_storel_pd(&left.highSecond[history + j], b);
+      _mm_storeh_pd(&right.highSecond[history + j], b);
+    }
+    if (active(3))
+    {
+      // Twice-rate high band: the frame's sample, then an inserted zero.
+      hs1 = F2(highShelf.Process(m));
+      hs2 = F2(highShelf.Process(zero));
+    }
+    if (active(2))
+      m = F2(lowMid.Process(l));
+    if (active(1))
+      l = F2(lowShelf.Process(h));
+    if (active(0))
+    {
+      __m128d s;
+      if constexpr (Saturating)
+      {
+        const double g = scratch.inputGain[i];
+        s = Pair(Saturate(g * left.input[i]), Saturate(g * right.input[i]));
+      }
+      else
+      {
+        s = Pair(left.saturated[i], right.saturated[i]);
+      }
+      h = F2(highpass.Process(F2(s)));
+    }
+  };
+  constexpr int kSkew = 4;
+  int i = 0;
+  for (; i < kSkew && i < frames + kSkew; ++i)
+    step(i, true);
+  for (; i < frames; ++i)
+    step(i, false);
+  for (; i < frames + kSkew; ++i)
+    step(i, true);
 
   highpass.Store(plug.mHighpass);
   lowShelf.Store(plug.mLowShelf);
@@ -484,12 +537,19 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
     scratch.channel[1].input[i] = inputs[1][first + i];
   }
 
+  bool anyOversampled = false;
+  for (int i = 0; i < count; ++i)
+    anyOversampled |= scratch.steps[i] > 0;
   for (int c = 0; c < 2; ++c)
   {
-    SaturationStage(plug, scratch, c, count, path);
+    if (anyOversampled)
+      SaturationStage(plug, scratch, c, count, path);
     LoadDecimatorLine(plug.mHighBandDecimator[c], scratch.channel[c]);
   }
-  RecursiveStages(plug, scratch, count);
+  if (anyOversampled)
+    RecursiveStages<false>(plug, scratch, count);
+  else
+    RecursiveStages<true>(plug, scratch, count);
   for (int c = 0; c < 2; ++c)
     DecimateFrames(plug.mHighBandDecimator[c], scratch.channel[c], count, path);
 
@@ -503,10 +563,12 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
     double e = 0.0;
     if (scratch.bypass[i] != 0)
     {
-      // Input gain divided out first, then the output gain.
-      const double g = scratch.inputGain[i];
-      outputs[0][n] = y0[i] / g * scratch.outputGain[i];
-      outputs[1][n] = y1[i] / g * scratch.outputGain[i];
+      // Input gain divided out first, then the output gain; both channels in
+      // the two lanes.
+      const __m128d y = _mm_mul_pd(_mm_div_pd(Pair(y0[i], y1[i]), _mm_set1_pd(scratch.inputGain[i])),
+                                   _mm_set1_pd(scratch.outputGain[i]));
+      _mm_storel_pd(&outputs[0][n], y);
+      _mm_storeh_pd(&outputs[1][n], y);
       e = outputs[1][n] + outputs[0][n];
     }
     else
