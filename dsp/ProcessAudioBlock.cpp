@@ -468,7 +468,7 @@ void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
   // samples in frame order; the five recursions are independent within a
   // step, so their latencies overlap instead of adding up frame by frame.
   __m128d h = zero, l = zero, m = zero, hs1 = zero, hs2 = zero;
-  const auto step = [&](int i, bool checked) {
+  const auto step = [&](int i, bool checked) __attribute__((always_inline)) {
     const auto active = [&](int stage) { return !checked || (i - stage >= 0 && i - stage < frames); };
     if (active(4))
     {
