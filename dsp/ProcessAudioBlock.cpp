@@ -648,6 +648,8 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
   const int32_t wanted = mLatencySamples * mBypassSwitch;
   if (wanted != GetLatency())
     ReportLatency(wanted);
+
+  RecoverNonFiniteStates();
 }
 
 void VELM::OnProcessorReset()

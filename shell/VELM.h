@@ -82,6 +82,10 @@ public:
   // Host thread at initialisation, or audio thread before a block longer than
   // any before: clears the half-band filters only.
   void OnProcessorReset() override;
+  // Audio thread, at the end of a processed block: clears, as at construction,
+  // the sections of a channel holding a NaN or an infinity, and the meter
+  // envelope when it does; finite channels stay untouched.
+  void RecoverNonFiniteStates();
 
 protected:
   // UI thread, last call of the framework's 20 ms tick: the newest meter value
@@ -92,6 +96,7 @@ private:
   static iplug::IConfigRecord MakeConfig();
   void DeclareParameters();
   void SetStartValues();
+  bool ChannelHasNonFinite(int c) const;
 };
 
 // Host thread: the only way to create a plug-in object. Creations on several

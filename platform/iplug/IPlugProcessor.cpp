@@ -1,5 +1,7 @@
 #include "IPlugProcessor.h"
 
+#include "ScopedFlushToZero.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -126,6 +128,9 @@ void IPlugProcessor::GrowBlockBuffers(int nFrames)
 void IPlugProcessor::RenderHostBlock(const float* const* inputs, int nIn, float* const* outputs, int nOut,
                                      int nFrames, bool masterBypass)
 {
+  // From the input conversion to the output conversion: a tiny 64-bit output
+  // sample would otherwise become a subnormal float in the host's buffer.
+  const ScopedFlushToZero flushToZero;
   SetChannelConnections(nIn, nOut);
   if (nFrames > mBlockSize)
   {

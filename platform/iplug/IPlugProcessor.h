@@ -77,6 +77,8 @@ public:
   // Audio thread: one host block of 32-bit buffers through the plug-in.
   // nIn/nOut are the connected channels (the first ones); while masterBypass
   // is on the input is copied to the output delayed by the current latency.
+  // The whole block runs with flush-to-zero and denormals-are-zero set; the
+  // calling thread's floating-point mode is restored on return.
   void RenderHostBlock(const float* const* inputs, int nIn, float* const* outputs, int nOut, int nFrames,
                        bool masterBypass);
 
