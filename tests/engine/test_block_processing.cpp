@@ -1,15 +1,16 @@
 // Block processing through the framework's render path, as a host drives it:
 // bypass, latency, the block design, the meter and the processor reset.
 
+#include "../dsp/ReferenceFilters.h"
 #include "HostHarness.h"
-#include "MeterEnvelope.h"
-#include "Saturate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
+
+namespace ref = velm_reference;
 
 constexpr size_t kBlock = 512;
 
@@ -395,16 +396,20 @@ TEST(MasterBypass, DelaysTheCopyByTheCurrentLatency)
 
 namespace {
 
-// The chain of one channel written out step by step from the filter classes,
-// for bit-exact comparison: 32-bit rounding where the signal enters the
-// high-pass and after each recursive stage, 64-bit elsewhere.
+// The chain of one channel written out step by step from the reference
+// arithmetic (not the engine's classes), for bit-exact comparison: 32-bit
+// rounding where the signal enters the high-pass and after each recursive
+// stage, 64-bit elsewhere.
 struct ChannelModel
 {
-  Biquad highpass, lowMid, highMid;
-  LowShelfSection lowShelf;
-  HighShelfSection highShelf;
-  HalfbandFir up, down;
-  HalfbandDecimator decimator;
+  ref::BiquadCoefficients highpass, lowMid, highMid;
+  ref::LowShelfCoefficients lowShelf;
+  ref::HighShelfCoefficients highShelf;
+  ref::BiquadState highpassState, lowMidState, highMidState;
+  ref::LowShelfState lowShelfState;
+  ref::HighShelfState highShelfState;
+  ref::HalfbandFir129 up, down;
+  ref::HalfbandDecimator65 decimator;
 
   static double F(double v) { return static_cast<double>(static_cast<float>(v)); }
 
@@ -414,15 +419,17 @@ struct ChannelModel
     if (steps > 0)
       for (int j = 0; j < steps; ++j)
       {
-        const double d = down.Process(Saturate(2.0 * g * up.Process(j == 0 ? p : 0.0)));
+        const double d = down.Process(ref::Saturate(2.0 * g * up.Process(j == 0 ? p : 0.0)));
         if (j == 0)
           s = d;
       }
     else
-      s = Saturate(g * p);
-    const double m = F(lowMid.Process(F(lowShelf.Process(F(highpass.Process(F(s)))))));
-    const double a = F(highMid.Process(F(highShelf.Process(m))));
-    const double b = F(highMid.Process(F(highShelf.Process(0.0))));
+      s = ref::Saturate(g * p);
+    const double h = F(highpassState.Process(highpass, F(s)));
+    const double l = F(lowShelfState.Process(lowShelf, h));
+    const double m = F(lowMidState.Process(lowMid, l));
+    const double a = F(highMidState.Process(highMid, F(highShelfState.Process(highShelf, m))));
+    const double b = F(highMidState.Process(highMid, F(highShelfState.Process(highShelf, 0.0))));
     return decimator.Process(a, b) / g * outputGain;
   }
 };
@@ -460,11 +467,11 @@ TEST(Chain, MatchesTheStepByStepModelBitForBit)
     const double highMidQ = (11.0 - 0.0) / (15.0 - 0.0) * (1.2 - 0.2) + 0.2;
     for (ChannelModel& m : model)
     {
-      m.highShelf.UpdateCoefficients(fs + fs, 1.0 - highPot, 1);
-      m.lowShelf.UpdateCoefficients(fs, lowPot, 0.6);
-      m.lowMid.Configure(kBiquadPeak, 320.0 / fs, lowMidQ * 1.5, -8.0);
-      m.highMid.Configure(kBiquadPeak, (3.2 * 1000.0 / fs) * 0.5, highMidQ * 1.5, 11.0);
-      m.highpass.Configure(kBiquadHighpass, 12.0 / fs, 0.3, 0.0);
+      m.highShelf = ref::DesignHighShelf(fs + fs, 1.0 - highPot, 1);
+      m.lowShelf = ref::DesignLowShelf(fs, lowPot, 0.6);
+      m.lowMid = ref::DesignBiquad({}, ref::kPeak, 320.0 / fs, lowMidQ * 1.5, -8.0);
+      m.highMid = ref::DesignBiquad({}, ref::kPeak, (3.2 * 1000.0 / fs) * 0.5, highMidQ * 1.5, 11.0);
+      m.highpass = ref::DesignBiquad({}, ref::kHighpass, 12.0 / fs, 0.3, 0.0);
     }
     double envelope = 1.0, meter = 0.0;
     for (size_t i = 0; i < in[0].size(); ++i)
@@ -474,7 +481,7 @@ TEST(Chain, MatchesTheStepByStepModelBitForBit)
         y[c] = model[c].Frame(in[static_cast<size_t>(c)][i], g, outputGain, 2 * oversampling);
       ASSERT_EQ(out[0][i], static_cast<float>(y[0])) << i;
       ASSERT_EQ(out[1][i], static_cast<float>(y[1])) << i;
-      meter = MeterEnvelope(envelope, y[1] + y[0], fs);
+      meter = ref::MeterEnvelope(envelope, y[1] + y[0], fs);
     }
     EXPECT_EQ(h.Plug().mMeterValue, meter);
   }
