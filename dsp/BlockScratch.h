@@ -12,7 +12,7 @@
 
 struct BlockScratch
 {
-  static constexpr int kFrames = 128;
+  static constexpr int kFrames = 256;
   static constexpr int kFirHistory = 64;       // per parity: 128 newest line entries
   static constexpr int kDecimatorHistory = 32; // per sub-sample stream
 

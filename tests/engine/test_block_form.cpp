@@ -217,7 +217,7 @@ std::vector<FormCase> Cases()
     {"off_48k_blocks_1", 48000.0, 0, {1}, 700, noise, nullptr},
     {"off_44k1_odd_blocks", 44100.0, 0, {7, 129, 1, 300, 0, 511}, 3000, noise, nullptr},
     {"on_48k_blocks_1", 48000.0, 2, {1}, 700, noise, nullptr},
-    {"on_96k_odd_blocks", 96000.0, 2, {127, 128, 129, 3, 0, 2049}, 5000, noise, nullptr},
+    {"on_96k_odd_blocks", 96000.0, 2, {127, 128, 129, 255, 256, 257, 3, 0, 2049}, 6000, noise, nullptr},
     {"on_192k_mono", 192000.0, 2, {512}, 3000, mono, nullptr},
     {"off_mono", 48000.0, 0, {64}, 2000, mono, nullptr},
     {"on_burst_then_silence", 48000.0, 2, {4096}, 12000, burstThenSilence, nullptr},
