@@ -19,10 +19,6 @@
 
 namespace {
 
-// Rounds to the nearest 32-bit float and widens back: the chain's fixed
-// precision points between stages.
-inline double F(double v) { return static_cast<double>(static_cast<float>(v)); }
-
 // Range ends of the four maps.
 constexpr double kGainMinDb = -15.0;
 constexpr double kGainMaxDb = 15.0;
@@ -343,8 +339,9 @@ void SaturationStage(VELM& plug, BlockScratch& scratch, int c, int frames, velm:
   }
 }
 
-// Rounding to 32-bit float and back, lane by lane (round to nearest, like
-// the scalar conversion).
+// Rounds to the nearest 32-bit float and widens back, lane by lane (ties to
+// even, as the scalar conversion): the chain's fixed precision points
+// between stages.
 inline __m128d F2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
 // Lane 0 the left channel's value, lane 1 the right one's.
