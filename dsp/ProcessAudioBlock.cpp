@@ -44,14 +44,17 @@ void SetMap(RangeMap& map, double value, double inMin, double inMax, double outM
 // ---------------------------------------------------------------------------
 // The chain over a pass of up to BlockScratch::kFrames frames, in stages:
 // per-frame reads, saturation stage per channel, the recursive sections with
-// left and right in the two lanes of one register, the decimator, then the
-// output stage and the meter frame by frame. Every filter sees its own
+// left and right in the two lanes of one register (skewed by a frame per
+// section), the decimator, then the output stage and the meter frame by
+// frame. Every filter sees its own
 // samples in their order and does, per sample, the operations of its Process
 // in the same order, so the output and the fields left at the end equal those
 // of running the chain frame by frame.
 
-constexpr int kFirPairs = 32;       // folded pairs of the 129-tap filter
-constexpr int kDecimatorPairs = 16; // folded pairs of the 65-tap decimator with a nonzero tap
+// Folded pairs with a nonzero tap (the odd taps), of the 129-tap filter and
+// of the 65-tap decimator.
+constexpr int kFirPairs = 32;
+constexpr int kDecimatorPairs = 16;
 
 template <size_t N, size_t M>
 constexpr std::array<double, M> OddTaps(const std::array<double, N>& taps)
