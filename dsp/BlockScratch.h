@@ -35,8 +35,6 @@ struct BlockScratch
   };
 
   Channel channel[2];
-  double inputGain[kFrames];
-  double outputGain[kFrames];
+  double inputGain[kFrames]; // per-frame reads for the saturation stage
   int32_t steps[kFrames];
-  int32_t bypass[kFrames];
 };

@@ -526,13 +526,14 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
              int count, double meterFactor, velm::VectorPath path)
 {
   // Per-frame reads, in frame order: a change from another thread takes
-  // effect at the next frame read.
+  // effect at the next frame read. The input gain and the sub-step count
+  // shape the saturation stage, so they are read for the pass before it
+  // runs; the output gain and "Bypass" act in the output stage only and are
+  // read there, frame by frame as it writes.
   for (int i = 0; i < count; ++i)
   {
     scratch.inputGain[i] = plug.mInputGain;
-    scratch.outputGain[i] = plug.mOutputGain;
     scratch.steps[i] = plug.mOversamplingSteps;
-    scratch.bypass[i] = plug.mBypassSwitch;
     scratch.channel[0].input[i] = inputs[0][first + i];
     scratch.channel[1].input[i] = inputs[1][first + i];
   }
@@ -561,12 +562,13 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
   {
     const int n = first + i;
     double e = 0.0;
-    if (scratch.bypass[i] != 0)
+    const double outputGain = plug.mOutputGain;
+    if (plug.mBypassSwitch != 0)
     {
       // Input gain divided out first, then the output gain; both channels in
       // the two lanes.
       const __m128d y = _mm_mul_pd(_mm_div_pd(Pair(y0[i], y1[i]), _mm_set1_pd(scratch.inputGain[i])),
-                                   _mm_set1_pd(scratch.outputGain[i]));
+                                   _mm_set1_pd(outputGain));
       _mm_storel_pd(&outputs[0][n], y);
       _mm_storeh_pd(&outputs[1][n], y);
       e = outputs[1][n] + outputs[0][n];
