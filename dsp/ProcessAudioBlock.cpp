@@ -117,11 +117,11 @@ void LoadFirLine(const HalfbandFir& fir, double* even, double* odd)
   }
 }
 
-// After 2 x calls new entries: the line as the per-call form leaves it,
-// newest first, and the tap table that every call writes.
-void StoreFirLine(HalfbandFir& fir, const double* even, const double* odd, int calls)
+// After `frames` frames of two calls each: the line as the per-call form
+// leaves it, newest first, and the tap table that every call writes.
+void StoreFirLine(HalfbandFir& fir, const double* even, const double* odd, int frames)
 {
-  const int newest = BlockScratch::kFirHistory - 1 + calls; // index of the last pair
+  const int newest = BlockScratch::kFirHistory - 1 + frames; // index of the last pair
   for (int q = 0; q <= 64; ++q)
     fir.mDelay[static_cast<size_t>(2 * q)] = odd[newest - q];
   for (int q = 0; q < 64; ++q)
