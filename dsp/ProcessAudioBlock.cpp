@@ -651,7 +651,7 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
   if (wanted != GetLatency())
     ReportLatency(wanted);
 
-  RecoverNonFiniteStates();
+  RecoverNonFiniteStates(nFrames);
 }
 
 void VELM::OnProcessorReset()

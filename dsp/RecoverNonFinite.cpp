@@ -9,11 +9,19 @@
 // shared by both channels, is checked and cleared on its own. A channel whose
 // values are all finite is not touched.
 //
-// Audio thread, after the last frame of a processed block. The check is
-// branch-free over about 340 doubles per channel; no allocation.
+// The delay lines only shift, and every entry older than this block was
+// found finite at the end of an earlier one (or cleared), so only the entries
+// this block can have written are looked at: at most two per frame and line
+// (two sub-steps with oversampling, two sub-samples into the decimator). The
+// check costs 12 values plus up to 3 x 129 line entries per channel, whatever
+// the block size, and is branch-free over the values.
+//
+// Audio thread, after the last frame of a processed block; no allocation.
 
 #include "VELM.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -31,12 +39,14 @@ inline uint64_t NonFiniteBit(double v)
   return (bits & kExponentMask) + kExponentLsb;
 }
 
-template <size_t N>
-uint64_t NonFiniteBits(const std::array<double, N>& values)
+// The newest count entries of a line (entry 0 the newest).
+template <std::size_t N>
+uint64_t NonFiniteBits(const std::array<double, N>& line, std::size_t count)
 {
+  const std::size_t n = count < N ? count : N;
   uint64_t acc = 0;
-  for (const double v : values)
-    acc |= NonFiniteBit(v);
+  for (std::size_t i = 0; i < n; ++i)
+    acc |= NonFiniteBit(line[i]);
   return acc;
 }
 
@@ -44,7 +54,7 @@ inline bool HasNonFinite(uint64_t acc) { return (acc >> 63) != 0; }
 
 } // namespace
 
-bool VELM::ChannelHasNonFinite(int c) const
+bool VELM::ChannelHasNonFinite(int c, std::size_t newestEntries) const
 {
   const Biquad& hp = mHighpass[c];
   const LowShelfSection& ls = mLowShelf[c];
@@ -57,17 +67,18 @@ bool VELM::ChannelHasNonFinite(int c) const
   // The lines too: a value rounded to infinity after the high-mid band enters
   // the decimator without touching a recursive state, and a value left in a
   // line would come out in the next block.
-  acc |= NonFiniteBits(mUpsampleFir[c].mDelay);
-  acc |= NonFiniteBits(mDownsampleFir[c].mDelay);
-  acc |= NonFiniteBits(mHighBandDecimator[c].mDelay);
+  acc |= NonFiniteBits(mUpsampleFir[c].mDelay, newestEntries);
+  acc |= NonFiniteBits(mDownsampleFir[c].mDelay, newestEntries);
+  acc |= NonFiniteBits(mHighBandDecimator[c].mDelay, newestEntries);
   return HasNonFinite(acc);
 }
 
-void VELM::RecoverNonFiniteStates()
+void VELM::RecoverNonFiniteStates(int nFrames)
 {
+  const std::size_t newestEntries = nFrames > 0 ? 2 * static_cast<std::size_t>(nFrames) : 0;
   for (int c = 0; c < 2; ++c)
   {
-    if (!ChannelHasNonFinite(c))
+    if (!ChannelHasNonFinite(c, newestEntries))
       continue;
     // Coefficients come back too; the next block designs every section anew.
     // The half-band filters' anti-subnormal offsets restart as a new object's.

@@ -1,27 +1,94 @@
 #pragma once
-// Audio files through libsndfile: interleaved 32-bit float frames.
+// Audio files in blocks of interleaved 32-bit float frames: read through
+// libsndfile, written as 32-bit float WAV files.
+
+#include "OutputFile.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct sf_private_tag;
+
 namespace vhost {
 
-struct AudioData
+// What the summary line tells of a stream of samples.
+struct SampleStats
 {
-  int channels = 0;
-  int sampleRate = 0;
-  std::vector<float> samples; // interleaved
+  float peak = 0.0f;     // largest finite magnitude
+  int64_t nonFinite = 0; // NaN and infinite samples
+  bool anyNan = false;
 
-  int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
-  // Largest magnitude in dBFS; -inf for silence.
-  double PeakDb() const;
+  void Add(const float* samples, size_t count);
+  // "-12.00 dBFS", "-inf dBFS" for silence, or "nan, 117600 non-finite samples"
+  // ("inf, ..." when none of them is a NaN).
+  std::string Text() const;
 };
 
-// Throws HostError for a missing, unreadable or non-audio file.
-AudioData ReadAudioFile(const std::string& path);
-// Writes a 32-bit float WAV file. The file appears complete or not at all:
-// it is written beside the target and renamed over it. Throws HostError.
-void WriteFloatWav(const std::string& path, const AudioData& audio);
+class AudioFileReader
+{
+public:
+  // Throws HostError for a missing, unreadable or non-audio file.
+  explicit AudioFileReader(const std::string& path);
+  ~AudioFileReader();
+  AudioFileReader(const AudioFileReader&) = delete;
+  AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+  const std::string& Path() const { return mPath; }
+  int Channels() const { return mChannels; }
+  int SampleRate() const { return mSampleRate; }
+  // The frames the file's data holds, as far as its length allows.
+  int64_t Frames() const { return mFrames; }
+  // The frames its header declares (at least Frames()).
+  int64_t DeclaredFrames() const { return mDeclaredFrames; }
+  // A regular file, whose length Frames() is for certain (not a pipe's header).
+  bool IsRegularFile() const { return mRegular; }
+
+  // Reads up to frames frames (fewer only at the end of the file). Throws HostError on a read error.
+  int64_t Read(float* interleaved, int64_t frames);
+  // Back to the first frame; false where the file cannot seek.
+  bool Rewind();
+  // Once the end has been read: one line when the file ended before the
+  // frames its header declares, else empty.
+  std::string ShortfallWarning() const;
+
+private:
+  std::string mPath;
+  sf_private_tag* mFile = nullptr;
+  int mChannels = 0;
+  int mSampleRate = 0;
+  int64_t mFrames = 0;
+  int64_t mDeclaredFrames = 0;
+  int64_t mFramesRead = 0; // since the last rewind
+  bool mRegular = false;
+};
+
+// A 32-bit float WAV file (a plain IEEE float format chunk with its size
+// field, a fact chunk and the data) written in blocks. The header gives the
+// expected length from the start, so that a target that cannot seek (a FIFO)
+// gets a whole file; where the length comes out different it is corrected at
+// the end.
+class FloatWavWriter
+{
+public:
+  // exact: expectedFrames is the length for certain, and one that would not
+  // fit a WAV file throws HostError here; otherwise the length is only
+  // checked as the frames come.
+  FloatWavWriter(OutputFile& file, int channels, int sampleRate, int64_t expectedFrames, bool exact);
+  // Throws HostError.
+  void Write(const float* interleaved, int64_t frames);
+  // Corrects the header where the length came out different; throws HostError.
+  void Finish();
+  int64_t FramesWritten() const { return mFrames; }
+
+private:
+  std::vector<unsigned char> Header(int64_t frames) const;
+
+  OutputFile& mFile;
+  int mChannels;
+  int mSampleRate;
+  int64_t mExpectedFrames;
+  int64_t mFrames = 0;
+};
 
 } // namespace vhost

@@ -7,9 +7,11 @@
 #include "HostWindow.h"
 #include "Json.h"
 #include "OfflineRender.h"
+#include "OutputFile.h"
 #include "PluginLibrary.h"
 #include "RealtimePlayer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -46,9 +48,6 @@ constexpr int kMaxTickWaitMs = 500;
 // The editor window's message loop: the longest wait for an event or a timer
 // before the close request is looked at again.
 constexpr int kWindowLoopWaitMs = 50;
-// The host window's size (pixels) until the editor's window gives its own.
-constexpr int kFirstWindowWidth = 362;
-constexpr int kFirstWindowHeight = 506;
 constexpr int kRealtimeBlockSize = 512;
 // A state is a few hundred bytes; anything far beyond is no state file.
 constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
@@ -196,19 +195,6 @@ std::vector<unsigned char> ReadStateFile(const std::string& path)
   return data;
 }
 
-void WriteStateFile(const std::string& path, const std::vector<unsigned char>& data)
-{
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file)
-    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  file.close();
-  if (!file)
-  {
-    std::remove(path.c_str());
-    throw HostError("cannot write state file " + path);
-  }
-}
-
 PluginLibrary::Registration RegisterOrFail(PluginLibrary& library)
 {
   PluginLibrary::Registration registration = library.Register();
@@ -289,16 +275,6 @@ std::string FormatNumber(double value)
   return text;
 }
 
-std::string FormatDb(double db)
-{
-  if (!std::isfinite(db))
-    return "-inf";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", db);
-  return text;
-}
-
-
 struct Setting
 {
   std::string name;
@@ -336,17 +312,49 @@ void ApplySettings(HostInstance& instance, const std::vector<Setting>& settings)
       throw HostError("the plug-in refused the value of " + parameter->name);
 }
 
-// A mono or stereo file at a rate the host runs.
-AudioData ReadInputFile(const std::string& inputPath)
+// A mono or stereo file at a rate the host runs, open to be read.
+std::unique_ptr<AudioFileReader> OpenInputFile(const std::string& inputPath)
 {
-  AudioData input = ReadAudioFile(inputPath);
-  if (input.channels < 1 || input.channels > 2)
-    throw HostError("input file " + inputPath + " has " + std::to_string(input.channels) +
+  auto input = std::make_unique<AudioFileReader>(inputPath);
+  if (input->Channels() < 1 || input->Channels() > 2)
+    throw HostError("input file " + inputPath + " has " + std::to_string(input->Channels()) +
                     " channels; only mono and stereo are rendered");
-  if (input.sampleRate < kMinSampleRate || input.sampleRate > kMaxSampleRate)
-    throw HostError("input file " + inputPath + " has sample rate " + std::to_string(input.sampleRate) +
+  if (input->SampleRate() < kMinSampleRate || input->SampleRate() > kMaxSampleRate)
+    throw HostError("input file " + inputPath + " has sample rate " + std::to_string(input->SampleRate()) +
                     " Hz, outside " + std::to_string(kMinSampleRate) + ".." + std::to_string(kMaxSampleRate));
   return input;
+}
+
+// The files a command names, for the check that none is written over another.
+class FileList
+{
+public:
+  FileList& Read(const std::string& path, const char* what)
+  {
+    if (!path.empty())
+      mFiles.push_back({path, what, false});
+    return *this;
+  }
+  FileList& Written(const std::string& path, const char* what)
+  {
+    if (!path.empty())
+      mFiles.push_back({path, what, true});
+    return *this;
+  }
+  void RefuseShared() const { RefuseSharedFiles(mFiles); }
+
+private:
+  std::vector<NamedFile> mFiles;
+};
+
+void WriteBytes(OutputFile& file, const std::vector<unsigned char>& data) { file.Write(data.data(), data.size()); }
+
+// The reader's warning as its own line, once the input has been read.
+void PrintShortfall(const AudioFileReader& input)
+{
+  const std::string warning = input.ShortfallWarning();
+  if (!warning.empty())
+    std::fprintf(stderr, "velm-host: warning: %s\n", warning.c_str());
 }
 
 const ComponentRecord& ComponentOrFail(const EffectRecord& effect, int channels)
@@ -431,39 +439,43 @@ int RenderCommand(const std::vector<std::string>& args)
   const std::string& inputPath = files[0];
   const std::string& outputPath = files[1];
 
-  const AudioData input = ReadInputFile(inputPath);
+  FileList()
+    .Read(inputPath, "input file")
+    .Read(loadStatePath, "state file")
+    .Written(outputPath, "output file")
+    .Written(saveStatePath, "state file")
+    .RefuseShared();
+
+  const std::unique_ptr<AudioFileReader> input = OpenInputFile(inputPath);
   const std::vector<unsigned char> state = loadStatePath.empty() ? std::vector<unsigned char>{}
                                                                  : ReadStateFile(loadStatePath);
 
   PluginLibrary library(pluginPath);
   const PluginLibrary::Registration registration = RegisterOrFail(library);
   const EffectRecord& effect = registration.description.effects.front();
-  HostInstance instance(effect, ComponentOrFail(effect, input.channels), input.sampleRate);
+  HostInstance instance(effect, ComponentOrFail(effect, input->Channels()), input->SampleRate());
   // The state first, so that every --set overrides it.
   if (!loadStatePath.empty())
     instance.LoadState(state);
   ApplySettings(instance, settings);
 
-  const RenderOutcome outcome = RenderOffline(instance, input, blockSize, !raw);
-  const std::vector<unsigned char> savedState =
-    saveStatePath.empty() ? std::vector<unsigned char>{} : instance.SaveState();
-  WriteFloatWav(outputPath, outcome.output);
-  if (!saveStatePath.empty())
-  {
-    try
-    {
-      WriteStateFile(saveStatePath, savedState);
-    }
-    catch (const HostError&)
-    {
-      std::remove(outputPath.c_str()); // an error leaves no output behind
-      throw;
-    }
-  }
+  // Every output is opened before the render, so that one that cannot be
+  // written fails the command before the work; none replaces a file before all are complete.
+  OutputFiles outputs;
+  OutputFile& audioFile = outputs.Open(outputPath, "output file");
+  OutputFile* stateFile = saveStatePath.empty() ? nullptr : &outputs.Open(saveStatePath, "state file");
+  FloatWavWriter writer(audioFile, input->Channels(), input->SampleRate(), input->Frames(),
+                        input->IsRegularFile());
+  const RenderOutcome outcome = RenderOffline(instance, *input, blockSize, !raw, &writer);
+  writer.Finish();
+  if (stateFile)
+    WriteBytes(*stateFile, instance.SaveState());
+  outputs.CommitAll();
 
-  std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s dBFS, peak out %s dBFS\n",
-               static_cast<long long>(outcome.output.Frames()), input.sampleRate, input.channels, outcome.latency,
-               FormatDb(input.PeakDb()).c_str(), FormatDb(outcome.output.PeakDb()).c_str());
+  PrintShortfall(*input);
+  std::fprintf(stderr, "frames %lld, rate %d Hz, channels %d, latency %d, peak in %s, peak out %s\n",
+               static_cast<long long>(outcome.frames), input->SampleRate(), input->Channels(), outcome.latency,
+               outcome.in.Text().c_str(), outcome.out.Text().c_str());
   return 0;
 }
 
@@ -472,18 +484,16 @@ namespace {
 // Opens the editor in a host window and runs the UI thread's message loop
 // (the plug-in's timer, the editor's events and redraws) until the window is
 // closed; with input, plays it in real time meanwhile. Closes the editor.
-void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, const AudioData* input)
+void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, AudioFileReader* input)
 {
-  HostWindow window("VELM", kFirstWindowWidth, kFirstWindowHeight);
-  auto editor = std::make_unique<HostEditor>(effect, instance, window.Handle());
+  // The window is made at the editor's view size.
+  EditorWindow editor(effect, instance, "VELM");
   std::unique_ptr<RealtimePlayer> player;
   if (input)
     player = std::make_unique<RealtimePlayer>(instance, *input, kRealtimeBlockSize);
-  while (!window.CloseRequested())
+  while (!editor.Window().CloseRequested())
     PumpMessages(kWindowLoopWaitMs);
   player.reset();
-  // Before the window goes: the editor's window lives inside it.
-  editor.reset();
 }
 
 } // namespace
@@ -521,30 +531,41 @@ int EditorCommand(const std::vector<std::string>& args)
   if (inWindow && scaleGiven)
     throw HostError("--scale needs --snapshot (a window takes its display's scale)");
 
-  AudioData input;
+  FileList()
+    .Read(inputPath, "input file")
+    .Read(statePath, "state file")
+    .Written(snapshotPath, "snapshot")
+    .Written(saveStatePath, "state file")
+    .RefuseShared();
+
+  std::unique_ptr<AudioFileReader> input;
   if (!inputPath.empty())
-    input = ReadInputFile(inputPath);
+    input = OpenInputFile(inputPath);
   const std::vector<unsigned char> state = statePath.empty() ? std::vector<unsigned char>{} : ReadStateFile(statePath);
 
   PluginLibrary library(pluginPath);
   const PluginLibrary::Registration registration = RegisterOrFail(library);
   const EffectRecord& effect = registration.description.effects.front();
-  const int channels = inputPath.empty() ? 2 : input.channels;
+  const int channels = input ? input->Channels() : 2;
   HostInstance instance(effect, ComponentOrFail(effect, channels),
-                        inputPath.empty() ? kDescribeSampleRate : static_cast<double>(input.sampleRate));
+                        input ? static_cast<double>(input->SampleRate()) : kDescribeSampleRate);
   if (!statePath.empty())
     instance.LoadState(state);
   ApplySettings(instance, settings);
 
+  OutputFiles outputs;
+  OutputFile* snapshotFile = inWindow ? nullptr : &outputs.Open(snapshotPath, "snapshot");
+  OutputFile* stateFile = saveStatePath.empty() ? nullptr : &outputs.Open(saveStatePath, "state file");
+
   char summary[96] = "";
   if (inWindow)
-    RunEditorWindow(effect, instance, inputPath.empty() ? nullptr : &input);
+    RunEditorWindow(effect, instance, input.get());
   else
   {
     HostEditor editor(effect, instance, static_cast<float>(scale));
-    if (!inputPath.empty())
+    if (input)
     {
-      RenderOffline(instance, input, kRealtimeBlockSize, false);
+      RenderOffline(instance, *input, kRealtimeBlockSize, false, nullptr);
       // One tick of the plug-in's timer moves the last meter value to the needle.
       for (int waited = 0; waited < kMaxTickWaitMs && PumpMessages(kTickWaitStepMs) == 0;
            waited += kTickWaitStepMs)
@@ -552,25 +573,24 @@ int EditorCommand(const std::vector<std::string>& args)
       }
     }
     const ViewPixels view = editor.Snapshot();
-    if (!stbi_write_png(snapshotPath.c_str(), view.width, view.height, 4, view.rgba.data(), view.width * 4))
-      throw HostError("cannot write " + snapshotPath);
+    std::vector<unsigned char> png;
+    const auto append = [](void* context, void* data, int size) {
+      auto* bytes = static_cast<unsigned char*>(data);
+      static_cast<std::vector<unsigned char>*>(context)->insert(
+        static_cast<std::vector<unsigned char>*>(context)->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, view.width, view.height, 4, view.rgba.data(), view.width * 4))
+      snapshotFile->Fail("the image could not be encoded");
+    WriteBytes(*snapshotFile, png);
     std::snprintf(summary, sizeof summary, "editor %d x %d pixels at screen scale %g\n", view.width, view.height,
                   scale);
   }
   // The editor has closed: the state holds the size and scale it closed at.
-  if (!saveStatePath.empty())
-  {
-    try
-    {
-      WriteStateFile(saveStatePath, instance.SaveState());
-    }
-    catch (const HostError&)
-    {
-      if (!inWindow)
-        std::remove(snapshotPath.c_str()); // an error leaves no output behind
-      throw;
-    }
-  }
+  if (stateFile)
+    WriteBytes(*stateFile, instance.SaveState());
+  outputs.CommitAll();
+  if (input && !inWindow)
+    PrintShortfall(*input);
   std::fputs(summary, stderr);
   return 0;
 }
@@ -600,20 +620,26 @@ int ToneCommand(const std::vector<std::string>& args)
   if (!(seconds > 0.0 && seconds <= 600.0))
     throw HostError("duration must lie between 0 and 600 seconds");
 
-  AudioData tone;
-  tone.channels = channels;
-  tone.sampleRate = sampleRate;
+  OutputFiles outputs;
   const auto frames = static_cast<int64_t>(std::llround(seconds * sampleRate));
+  FloatWavWriter writer(outputs.Open(files[0], "output file"), channels, sampleRate, frames, true);
   const double amplitude = std::pow(10.0, levelDb / 20.0);
-  tone.samples.reserve(static_cast<size_t>(frames * channels));
-  for (int64_t n = 0; n < frames; ++n)
+  constexpr int64_t kStretchFrames = 8192;
+  std::vector<float> stretch(static_cast<size_t>(kStretchFrames * channels));
+  for (int64_t start = 0; start < frames; start += kStretchFrames)
   {
-    const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(n) / sampleRate;
-    const auto sample = static_cast<float>(amplitude * std::sin(phase));
-    for (int c = 0; c < channels; ++c)
-      tone.samples.push_back(sample);
+    const int64_t n = std::min(kStretchFrames, frames - start);
+    for (int64_t i = 0; i < n; ++i)
+    {
+      const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(start + i) / sampleRate;
+      const auto sample = static_cast<float>(amplitude * std::sin(phase));
+      for (int c = 0; c < channels; ++c)
+        stretch[static_cast<size_t>(i * channels + c)] = sample;
+    }
+    writer.Write(stretch.data(), n);
   }
-  WriteFloatWav(files[0], tone);
+  writer.Finish();
+  outputs.CommitAll();
   return 0;
 }
 
@@ -621,6 +647,7 @@ int RunVelmHost(int argc, char** argv)
 {
   const std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
   const std::string command = argc > 1 ? argv[1] : "";
+  InstallTerminationCleanup();
   try
   {
     if (command == "--help" || command == "-h" || command == "help")

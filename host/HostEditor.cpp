@@ -2,12 +2,14 @@
 
 #include "HostError.h"
 
+#include <cmath>
 #include <string>
 
 namespace vhost {
 
 void HostEditor::Create(const EffectRecord& effect, HostInstance& instance, bool offscreen)
 {
+  mEffectId = effect.id;
   const AAX_CCreateObjectProc create = effect.CreateProc(AAX_ProcPtrID_Create_EffectGUI);
   if (!create)
     throw HostError("effect " + effect.id + " registered no create procedure for its editor");
@@ -47,19 +49,34 @@ HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, float
   mOpen = true;
 }
 
+HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance) { Create(effect, instance, false); }
+
+// Delegating: when the opening throws, the destructor releases the editor.
 HostEditor::HostEditor(const EffectRecord& effect, HostInstance& instance, void* parentWindow)
+  : HostEditor(effect, instance)
 {
-  Create(effect, instance, false);
+  OpenInWindow(parentWindow);
+}
+
+void HostEditor::OpenInWindow(void* parentWindow)
+{
+  if (mOpen)
+    throw HostError("the editor of effect " + mEffectId + " is open already");
   // The view type is not looked at: the only native window here is an X window.
   const AAX_Result opened = mGUI->CreateViewContainer(0, parentWindow);
   if (opened != AAX_SUCCESS)
-  {
-    mGUI->Uninitialize();
-    Release();
-    throw HostError("the editor of effect " + effect.id + " did not open in the host's window (result " +
+    throw HostError("the editor of effect " + mEffectId + " did not open in the host's window (result " +
                     std::to_string(opened) + ")");
-  }
   mOpen = true;
+}
+
+ViewSize HostEditor::GetViewSize() const
+{
+  AAX_Point size{};
+  if (mGUI->GetViewSize(&size) != AAX_SUCCESS || !std::isfinite(size.horz) || !std::isfinite(size.vert) ||
+      size.horz < 1.f || size.vert < 1.f || size.horz > 65536.f || size.vert > 65536.f)
+    throw HostError("the editor of effect " + mEffectId + " gives no size for its view");
+  return {static_cast<int>(std::lround(size.horz)), static_cast<int>(std::lround(size.vert))};
 }
 
 HostEditor::~HostEditor()
@@ -96,6 +113,14 @@ ViewPixels HostEditor::Snapshot()
       w != view.width || h != view.height)
     throw HostError("the editor's view cannot be read");
   return view;
+}
+
+EditorWindow::EditorWindow(const EffectRecord& effect, HostInstance& instance, const std::string& title)
+  : mEditor(std::make_unique<HostEditor>(effect, instance))
+{
+  const ViewSize size = mEditor->GetViewSize();
+  mWindow = std::make_unique<HostWindow>(title, size.width, size.height);
+  mEditor->OpenInWindow(mWindow->Handle());
 }
 
 } // namespace vhost

@@ -26,7 +26,7 @@ HostWindow::HostWindow(const std::string& title, int width, int height)
   const int screen = DefaultScreen(dpy);
   mWindow = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(mWidth),
                                 static_cast<unsigned>(mHeight), 0, BlackPixel(dpy, screen), BlackPixel(dpy, screen));
-  // The child's size changes arrive as its ConfigureNotify.
+  // The child's size changes (the editor resizing itself) arrive as its ConfigureNotify.
   XSelectInput(dpy, mWindow, SubstructureNotifyMask | StructureNotifyMask);
   XStoreName(dpy, mWindow, title.c_str());
   mDeleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
@@ -68,15 +68,13 @@ void HostWindow::ProcessEvents()
       mDestroyed = true;
       mCloseRequested = true;
     }
-    else if (ev.type == CreateNotify && ev.xcreatewindow.parent == mWindow)
-      TakeChildSize(ev.xcreatewindow.width, ev.xcreatewindow.height);
     else if (ev.type == ConfigureNotify && ev.xconfigure.window != mWindow)
       TakeChildSize(ev.xconfigure.width, ev.xconfigure.height);
   }
 }
 
-// The editor opened at, or resized itself to, width x height (the corner
-// handle, a remembered scale): the window takes that size.
+// The editor resized itself to width x height (the corner handle, a restored
+// state): the window takes that size.
 void HostWindow::TakeChildSize(int width, int height)
 {
   if (mDestroyed || width < 1 || height < 1 || (width == mWidth && height == mHeight))

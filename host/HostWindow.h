@@ -1,9 +1,10 @@
 #pragma once
 // The host's window for an open editor: a top-level window on the X display
-// named in DISPLAY that the editor opens its own window in. It takes the size
-// of its child when the editor opens and whenever it resizes itself (the
-// corner handle), and notes when the user closes it. Its events run in
-// PumpMessages of the thread that created it (the UI thread); UI thread only.
+// named in DISPLAY that the editor opens its own window in. It opens at the
+// size it is given (the editor's view size), takes its child's size whenever
+// the editor resizes itself (the corner handle), and notes when the user
+// closes it. Its events run in PumpMessages of the thread that created it
+// (the UI thread); UI thread only.
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,21 @@
 #include "OfflineRender.h"
 
+#include "HostError.h"
+
 #include "Win.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace vhost {
 
 namespace {
+
+// Frames read from the input at a time (rounded up to whole blocks).
+constexpr int64_t kStretchFrames = 8192;
 
 // Blocks of at most blockSize frames, channel-separated for the plug-in.
 class BlockRenderer
@@ -27,19 +33,21 @@ public:
     }
   }
 
-  // Renders frames of interleaved input (null: silence) and appends them to output.
-  void Run(const float* input, int64_t frames, std::vector<float>& output)
+  // Renders frames of interleaved input into as many interleaved output frames.
+  void Run(const float* input, int64_t frames, float* output)
   {
     for (int64_t done = 0; done < frames;)
     {
       const int n = static_cast<int>(std::min<int64_t>(mBlockSize, frames - done));
+      const float* in = input + done * mChannels;
       for (int c = 0; c < mChannels; ++c)
         for (int i = 0; i < n; ++i)
-          mIn[c][static_cast<size_t>(i)] = input ? input[(done + i) * mChannels + c] : 0.0f;
+          mIn[c][static_cast<size_t>(i)] = in[i * mChannels + c];
       mInstance.Render(mInPtrs, mOutPtrs, n);
+      float* out = output + done * mChannels;
       for (int i = 0; i < n; ++i)
         for (int c = 0; c < mChannels; ++c)
-          output.push_back(mOut[c][static_cast<size_t>(i)]);
+          out[i * mChannels + c] = mOut[c][static_cast<size_t>(i)];
       done += n;
     }
   }
@@ -55,26 +63,98 @@ private:
   float* mOutPtrs[kMaxChannels] = {};
 };
 
+// The output stream less its first frames (the latency).
+class OutputStream
+{
+public:
+  OutputStream(int channels, FloatWavWriter* writer, RenderOutcome& outcome)
+    : mChannels(channels), mWriter(writer), mOutcome(outcome)
+  {
+  }
+  void SetDrop(int64_t frames) { mDrop = frames; }
+  void Put(const float* interleaved, int64_t frames)
+  {
+    const int64_t skip = std::min(mDrop, frames);
+    mDrop -= skip;
+    interleaved += skip * mChannels;
+    frames -= skip;
+    if (frames == 0)
+      return;
+    mOutcome.out.Add(interleaved, static_cast<size_t>(frames * mChannels));
+    mOutcome.frames += frames;
+    if (mWriter)
+      mWriter->Write(interleaved, frames);
+  }
+
+private:
+  int mChannels;
+  FloatWavWriter* mWriter;
+  RenderOutcome& mOutcome;
+  int64_t mDrop = 0;
+};
+
+void Render(HostInstance& instance, AudioFileReader& input, int blockSize, bool compensate, FloatWavWriter* output,
+            RenderOutcome& outcome)
+{
+  const int channels = input.Channels();
+  const int64_t stretch = (kStretchFrames + blockSize - 1) / blockSize * blockSize;
+  std::vector<float> in(static_cast<size_t>(stretch * channels));
+  std::vector<float> out(in.size());
+  BlockRenderer renderer(instance, channels, blockSize);
+  OutputStream stream(channels, output, outcome);
+
+  // The latency to compensate is the one reported once the input has been
+  // rendered. It changes only with the parameters, which nothing moves during
+  // a render; so the one reported after the first block is taken to drop the
+  // first frames on the way, and the end checks that it stayed.
+  int firstLatency = -1;
+  // Whole stretches until the end of the file: every block but the last has blockSize frames.
+  for (int64_t got; (got = input.Read(in.data(), stretch)) > 0;)
+  {
+    outcome.in.Add(in.data(), static_cast<size_t>(got * channels));
+    if (firstLatency < 0)
+    {
+      renderer.Run(in.data(), std::min<int64_t>(got, blockSize), out.data());
+      firstLatency = std::max(0, instance.Latency()); // a negative report counts as none
+      stream.SetDrop(compensate ? firstLatency : 0);
+      const int64_t first = std::min<int64_t>(got, blockSize);
+      renderer.Run(in.data() + first * channels, got - first, out.data() + first * channels);
+    }
+    else
+      renderer.Run(in.data(), got, out.data());
+    stream.Put(out.data(), got);
+  }
+  outcome.latency = std::max(0, instance.Latency());
+  if (!compensate)
+    return;
+  if (firstLatency < 0)
+    stream.SetDrop(outcome.latency); // no input: the tail is all dropped
+  else if (outcome.latency != firstLatency)
+    throw HostError("the plug-in changed its latency during the render, from " + std::to_string(firstLatency) +
+                    " to " + std::to_string(outcome.latency) + " frames");
+
+  std::fill(in.begin(), in.end(), 0.0f);
+  for (int64_t left = outcome.latency; left > 0;)
+  {
+    const int64_t n = std::min(left, stretch);
+    renderer.Run(in.data(), n, out.data());
+    stream.Put(out.data(), n);
+    left -= n;
+  }
+}
+
 } // namespace
 
-RenderOutcome RenderOffline(HostInstance& instance, const AudioData& input, int blockSize, bool compensate)
+RenderOutcome RenderOffline(HostInstance& instance, AudioFileReader& input, int blockSize, bool compensate,
+                            FloatWavWriter* output)
 {
   RenderOutcome outcome;
-  outcome.output.channels = input.channels;
-  outcome.output.sampleRate = input.sampleRate;
-  std::vector<float> rendered;
-  rendered.reserve(input.samples.size());
-
   std::atomic<bool> finished{false};
   std::exception_ptr failure;
   std::thread audio([&] {
     try
     {
-      BlockRenderer renderer(instance, input.channels, blockSize);
-      renderer.Run(input.samples.data(), input.Frames(), rendered);
-      outcome.latency = std::max(0, instance.Latency()); // a negative report counts as none
-      if (compensate)
-        renderer.Run(nullptr, outcome.latency, rendered);
+      Render(instance, input, blockSize, compensate, output, outcome);
     }
     catch (...)
     {
@@ -87,9 +167,6 @@ RenderOutcome RenderOffline(HostInstance& instance, const AudioData& input, int 
   audio.join();
   if (failure)
     std::rethrow_exception(failure);
-
-  const size_t drop = compensate ? static_cast<size_t>(outcome.latency) * static_cast<size_t>(input.channels) : 0;
-  outcome.output.samples.assign(rendered.begin() + static_cast<std::ptrdiff_t>(drop), rendered.end());
   return outcome;
 }
 

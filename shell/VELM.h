@@ -13,6 +13,7 @@
 #include "RangeMap.h"
 #include "RelaxedAtomic.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class VELM : public iplug::IPlugAAX
@@ -82,10 +83,10 @@ public:
   // Host thread at initialisation, or audio thread before a block longer than
   // any before: clears the half-band filters only.
   void OnProcessorReset() override;
-  // Audio thread, at the end of a processed block: clears, as at construction,
-  // the sections of a channel holding a NaN or an infinity, and the meter
-  // envelope when it does; finite channels stay untouched.
-  void RecoverNonFiniteStates();
+  // Audio thread, at the end of a processed block of nFrames: clears, as at
+  // construction, the sections of a channel holding a NaN or an infinity, and
+  // the meter envelope when it does; finite channels stay untouched.
+  void RecoverNonFiniteStates(int nFrames);
 
 protected:
   // UI thread, last call of the framework's 20 ms tick: the newest meter value
@@ -96,7 +97,7 @@ private:
   static iplug::IConfigRecord MakeConfig();
   void DeclareParameters();
   void SetStartValues();
-  bool ChannelHasNonFinite(int c) const;
+  bool ChannelHasNonFinite(int c, std::size_t newestEntries) const;
 };
 
 // Host thread: the only way to create a plug-in object. Creations on several

@@ -19,6 +19,8 @@ public:
   // UI thread: opens the editor's view inside the host's native window, and closes it.
   virtual AAX_Result CreateViewContainer(int32_t viewType, void* nativeView) = 0;
   virtual AAX_Result DeleteViewContainer() = 0;
+  // The size of the editor's view, in the host window's points (pixels at a
+  // screen scale of 1); a host sizes the window it opens the view in from it.
   virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
 };
 inline constexpr acfIID IID_IAAXEffectGUIV1{0x41415847, 0x0001, 0x0001, {'A', 'A', 'X', 'E', 'G', 'U', 'I', '1'}};

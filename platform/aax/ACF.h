@@ -54,10 +54,19 @@ public:
   {
     const uint32_t left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
+    {
+      OnFinalRelease();
       delete this;
+    }
     return left;
   }
   uint32_t RefCount() const { return mRefCount.load(std::memory_order_relaxed); }
+
+protected:
+  // Runs once, on the thread that released the last reference, while the whole
+  // object still exists and before any of its destructors: an object whose
+  // work runs on other threads (a timer) stops that work here.
+  virtual void OnFinalRelease() {}
 
 private:
   std::atomic<uint32_t> mRefCount{1};

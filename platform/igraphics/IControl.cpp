@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace iplug::igraphics {
 namespace {
@@ -74,6 +75,19 @@ void IControl::SetValueFromUserInput(double normalized)
     mAction(this);
 }
 
+void IControl::PromptUserInput()
+{
+  const iplug::IParam* p = GetParam();
+  if (!p || !mGraphics)
+    return;
+  // One line of the editor's text style with a little room above and below,
+  // as wide as the control.
+  const ITextExtent extent = MeasureText(mGraphics->GetTextStyle(), "0");
+  const float h = std::max(20.f, extent.Height() + 4.f);
+  const IRECT box(mRECT.L, mRECT.MH() - h * 0.5f, mRECT.R, mRECT.MH() + h * 0.5f);
+  mGraphics->CreateTextEntry(*this, box, p->ValueText().c_str());
+}
+
 void IControl::BeginUserGesture()
 {
   if (mDelegate && GetParam())
@@ -130,8 +144,13 @@ IBKnobControl::IBKnobControl(float x, float y, const IBitmapHandle& bitmap, int 
 {
 }
 
-void IBKnobControl::OnMouseDown(float, float, const IMouseMod&)
+void IBKnobControl::OnMouseDown(float, float, const IMouseMod& mod)
 {
+  if (mod.R && !mod.L)
+  {
+    PromptUserInput();
+    return;
+  }
   mDragging = true;
   BeginUserGesture();
   if (mGraphics)
@@ -178,6 +197,18 @@ void IBKnobControl::OnMouseWheel(float, float, const IMouseMod& mod, float d)
   EndUserGesture();
 }
 
+void IBKnobControl::OnTextEntryCompletion(const char* text)
+{
+  // Text that is no value of the parameter changes nothing.
+  const iplug::IParam* p = GetParam();
+  const std::optional<double> value = p && text ? p->ValueFromText(text) : std::nullopt;
+  if (!value)
+    return;
+  BeginUserGesture();
+  SetValueFromUserInput(p->ToNormalized(*value));
+  EndUserGesture();
+}
+
 void IBKnobControl::OnMouseDblClick(float, float, const IMouseMod&)
 {
   const iplug::IParam* p = GetParam();
@@ -195,8 +226,10 @@ IBSwitchControl::IBSwitchControl(float x, float y, const IBitmapHandle& bitmap, 
 {
 }
 
-void IBSwitchControl::OnMouseDown(float, float, const IMouseMod&)
+void IBSwitchControl::OnMouseDown(float, float, const IMouseMod& mod)
 {
+  if (mod.R && !mod.L)
+    return;
   const int n = mBitmap.N();
   double v = mValue + (n > 1 ? 1.0 / (n - 1) : 1.0);
   if (v > 1.001)
@@ -291,9 +324,9 @@ void ICornerResizerControl::Draw(IGraphics& g)
   g.FillTriangle(CurrentColor(), mRECT.R, mRECT.T, mRECT.R, mRECT.B, mRECT.L, mRECT.B);
 }
 
-void ICornerResizerControl::OnMouseDown(float x, float y, const IMouseMod&)
+void ICornerResizerControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  if (!mGraphics)
+  if (!mGraphics || (mod.R && !mod.L))
     return;
   mPressScale = mGraphics->GetDrawScale();
   mPressX = x * mPressScale;

@@ -51,6 +51,12 @@ public:
   // The editor's draw scale or size changed.
   virtual void OnRescale() {}
 
+  // Opens the context's text-entry box across the middle of the control with
+  // its parameter's value text; nothing when bound to no parameter.
+  void PromptUserInput();
+  // The box opened by PromptUserInput was committed with text (UTF-8).
+  virtual void OnTextEntryCompletion(const char* text) { (void)text; }
+
   // From the framework (parameter change, editor opening): no edit, no action.
   virtual void SetValueFromDelegate(double normalized);
   // A user edit: stores the value, sets the bound parameter from the editor
@@ -128,7 +134,8 @@ protected:
 // knob's length (height for vertical drags) divided by the gearing, ten times
 // finer with Shift or Ctrl; upward and rightward raise it. The cursor is hidden
 // while dragging. The wheel steps by 0.01 (0.001 fine); a double-click returns
-// the parameter to its default.
+// the parameter to its default. A right press opens the text-entry box: the
+// number typed (see IParam::ValueFromText) becomes the value as one user edit.
 class IBKnobControl : public IBitmapControl
 {
 public:
@@ -140,6 +147,7 @@ public:
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
   void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
+  void OnTextEntryCompletion(const char* text) override;
 
   EDirection GetDirection() const { return mDirection; }
   double GetGearing() const { return mGearing; }
@@ -151,7 +159,7 @@ private:
 };
 
 // A filmstrip switch: each click adds 1 / (N - 1) and wraps to 0 above 1.001,
-// so two frames toggle between 0 and 1.
+// so two frames toggle between 0 and 1. A right press does nothing.
 class IBSwitchControl : public IBitmapControl
 {
 public:
@@ -195,7 +203,8 @@ private:
 };
 
 // The corner resize handle: a filled right triangle in the lower-right half of
-// a square of the given size in the editor's bottom-right corner.
+// a square of the given size in the editor's bottom-right corner. Only the
+// left button drags it.
 class ICornerResizerControl : public IControl
 {
 public:

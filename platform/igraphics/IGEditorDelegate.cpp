@@ -27,10 +27,11 @@ void* IGEditorDelegate::OpenEditorWindow(void* parent)
     std::lock_guard<std::mutex> lock(mSizeLock);
     remembered = mRemembered;
     mOpenSize = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
+    mEditorInitialScale = mGraphics->GetInitialScale();
     mResizeFromRestorePending = false;
     mEditorOpen.store(true, std::memory_order_release);
   }
-  if (remembered.width != 0 && remembered.height != 0 && remembered.scale != 0.f)
+  if (IsResizeRequest(remembered))
     ResizeEditor(remembered.width, remembered.height, remembered.scale);
   void* window = mGraphics->OpenChildWindow(parent);
   if (!window)
@@ -56,8 +57,8 @@ void IGEditorDelegate::CloseEditorWindow()
     mRemembered = {mGraphics->Width(), mGraphics->Height(), mGraphics->GetDrawScale()};
     if (mResizeFromRestorePending)
     {
-      // A restore's size that the closing editor never took still wins; the
-      // next opening keeps it within the bounds.
+      // A restore's size that the closing editor never took still wins, as
+      // the editor would have taken it: within the bounds.
       mRemembered = mResizeFromRestore;
       mResizeFromRestorePending = false;
     }
@@ -100,14 +101,23 @@ void IGEditorDelegate::PushParamValueToControls(int paramIdx, double value, bool
   mGraphics->SetControlValuesFromDelegate(paramIdx, v);
 }
 
+bool IGEditorDelegate::IsResizeRequest(const EditorSize& size)
+{
+  return size.width != 0 && size.height != 0 && size.scale != 0.f && std::isfinite(size.scale);
+}
+
+IGEditorDelegate::EditorSize IGEditorDelegate::Bounded(const EditorSize& size, float initialScale) const
+{
+  return {std::clamp(size.width, GetMinWidth(), GetMaxWidth()), std::clamp(size.height, GetMinHeight(), GetMaxHeight()),
+          std::clamp(size.scale, initialScale * 0.5f, initialScale * 2.f)};
+}
+
 void IGEditorDelegate::ResizeEditor(int width, int height, float scale)
 {
-  if (!mGraphics || !std::isfinite(scale) || !(scale > 0.f))
+  if (!mGraphics || !IsResizeRequest({width, height, scale}))
     return;
-  const int w = std::clamp(width, GetMinWidth(), GetMaxWidth());
-  const int h = std::clamp(height, GetMinHeight(), GetMaxHeight());
-  const float s = std::clamp(scale, mGraphics->GetMinScale(), mGraphics->GetMaxScale());
-  mGraphics->Resize(w, h, s);
+  const EditorSize size = Bounded({width, height, scale}, mGraphics->GetInitialScale());
+  mGraphics->Resize(size.width, size.height, size.scale);
 }
 
 void IGEditorDelegate::EditorResized(int width, int height, float scale)
@@ -141,6 +151,22 @@ float IGEditorDelegate::GetEditorScale() const
   return mRemembered.scale;
 }
 
+void IGEditorDelegate::GetViewSize(int& width, int& height) const
+{
+  EditorSize size;
+  {
+    std::lock_guard<std::mutex> lock(mSizeLock);
+    if (mEditorOpen.load(std::memory_order_relaxed))
+      size = mOpenSize;
+    else if (IsResizeRequest(mRemembered))
+      size = Bounded(mRemembered, mEditorInitialScale); // as the next opening applies it
+    else
+      size = {GetInitialEditorWidth(), GetInitialEditorHeight(), mEditorInitialScale};
+  }
+  width = static_cast<int>(std::lround(static_cast<double>(size.width) * size.scale));
+  height = static_cast<int>(std::lround(static_cast<double>(size.height) * size.scale));
+}
+
 void IGEditorDelegate::SetRememberedEditorSize(int width, int height, float scale)
 {
   std::lock_guard<std::mutex> lock(mSizeLock);
@@ -171,9 +197,11 @@ int IGEditorDelegate::ReadEditorState(const IStateChunk& chunk, int startPos)
   std::lock_guard<std::mutex> lock(mSizeLock);
   if (mEditorOpen.load(std::memory_order_relaxed))
   {
-    if (size.width != 0 && size.height != 0 && size.scale != 0.f)
+    if (IsResizeRequest(size))
     {
-      mResizeFromRestore = size;
+      // Bounded now, so that an editor closed before the tick remembers the
+      // size it would have taken.
+      mResizeFromRestore = Bounded(size, mEditorInitialScale);
       mResizeFromRestorePending = true;
     }
   }

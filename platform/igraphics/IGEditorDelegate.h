@@ -46,7 +46,9 @@ public:
   void PushParamValueToControls(int paramIdx, double value, bool normalized) override;
 
   // Resizes an open editor, keeping width and height within the editor size
-  // limits and the scale within half and twice the context's initial scale.
+  // limits and the scale within half and twice the context's initial scale (a
+  // negative scale becomes the half). A 0 among the three, or a scale that is
+  // not finite, leaves the editor as it is.
   void ResizeEditor(int width, int height, float scale);
   // Called by the context whenever its size or scale changed (also by its
   // corner resizer), so that saves on a host thread see the current size.
@@ -59,6 +61,13 @@ public:
   float GetEditorScale() const;
   // For a state restore while no editor is open.
   void SetRememberedEditorSize(int width, int height, float scale);
+  // Any thread: the size the host's view has, in pixels at a screen scale of
+  // 1 (width and height times the draw scale): the open editor's; else the
+  // size the next opening takes: the remembered size within the bounds, or the
+  // initial size at the initial scale while a 0 is remembered (so 362 x 506
+  // before the first opening). The initial scale is that of the last context
+  // opened, 1 before any.
+  void GetViewSize(int& width, int& height) const;
 
   // ---- The editor block of the saved state ---------------------------------
   // A host thread saves and restores while the UI thread owns the editor. The
@@ -76,8 +85,9 @@ public:
   bool WriteEditorState(IStateChunk& chunk) const;
   // Host thread: reads the editor block at startPos; a value the data does not
   // hold in full reads as 0, and so does a scale that is not a finite number.
-  // With no editor open the three become the remembered size; an open editor
-  // is resized to them at the next tick when all three are non-zero.
+  // With no editor open the three become the remembered size, as read; an
+  // open editor is resized to them, within the bounds, at the next tick when
+  // all three are non-zero (closed before that tick, it remembers that size).
   // Returns startPos + 12, or -1 when the block is incomplete.
   int ReadEditorState(const IStateChunk& chunk, int startPos);
   // Host thread: every parameter's value goes to the open editor's controls
@@ -100,13 +110,19 @@ private:
     float scale = 0.f;
   };
 
+  static bool IsResizeRequest(const EditorSize& size);
+  // Width and height within the editor bounds, the scale within half and
+  // twice initialScale.
+  EditorSize Bounded(const EditorSize& size, float initialScale) const;
+
   std::unique_ptr<IGraphics> mGraphics;
 
   mutable std::mutex mSizeLock;
   std::atomic<bool> mEditorOpen{false};   // = the context exists; written under mSizeLock
   EditorSize mOpenSize;                   // copy of the context's size; under mSizeLock
   EditorSize mRemembered;                 // under mSizeLock
-  EditorSize mResizeFromRestore;          // under mSizeLock
+  float mEditorInitialScale = 1.f;        // of the last context opened; under mSizeLock
+  EditorSize mResizeFromRestore;          // within the bounds; under mSizeLock
   bool mResizeFromRestorePending = false; // under mSizeLock
   std::atomic<bool> mRefreshFromRestorePending{false};
 };

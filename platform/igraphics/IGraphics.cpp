@@ -13,8 +13,10 @@ IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
     mHeight(std::max(1, h)),
     mFPS(fps),
     mDrawScale(std::isfinite(scale) && scale > 0.f ? scale : 1.f),
-    mInitialScale(mDrawScale)
+    mInitialScale(mDrawScale),
+    mTextEntry(std::make_unique<ITextEntryControl>())
 {
+  mTextEntry->Attach(this, &mDelegate, kNoTag, "");
 }
 
 IGraphics::~IGraphics() = default;
@@ -45,6 +47,48 @@ void IGraphics::AddValueBubble(const ITextStyle& style)
 {
   mBubble = std::make_unique<IBubbleControl>(style);
   mBubble->Attach(this, &mDelegate, kNoTag, "");
+  mTextStyle = style;
+  mTextStyleFont = style.font ? style.font : "";
+  mTextStyle.font = mTextStyleFont.c_str();
+}
+
+void IGraphics::CreateTextEntry(IControl& control, const IRECT& bounds, const char* text)
+{
+  CancelTextEntry();
+  mTextEntryCaller = &control;
+  mTextEntry->Open(bounds, mTextStyle, text);
+}
+
+void IGraphics::CommitTextEntry()
+{
+  IControl* caller = mTextEntryCaller;
+  if (!caller || !mTextEntry->IsOpen())
+    return;
+  const std::string text = mTextEntry->GetText();
+  mTextEntryCaller = nullptr;
+  mTextEntry->Close();
+  caller->OnTextEntryCompletion(text.c_str());
+}
+
+void IGraphics::CancelTextEntry()
+{
+  mTextEntryCaller = nullptr;
+  mTextEntry->Close();
+  if (mCapturedControl == mTextEntry.get())
+    mCapturedControl = nullptr;
+}
+
+bool IGraphics::OnKeyDown(const IKeyPress& key)
+{
+  if (!TextEntryIsOpen())
+    return false;
+  if (key.VK == kVK_RETURN)
+    CommitTextEntry();
+  else if (key.VK == kVK_ESCAPE)
+    CancelTextEntry();
+  else
+    return mTextEntry->OnKey(key);
+  return true;
 }
 
 bool IGraphics::LoadFontResource(const char* fontID, const char* fileName)
@@ -153,7 +197,28 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
   if (mCapturedControl)
     return;
-  mCapturedControl = GetMouseControl(x, y);
+  const bool right = mod.R && !mod.L;
+  if (TextEntryIsOpen())
+  {
+    if (!mTextEntry->GetRECT().Contains(x, y))
+      CancelTextEntry();
+    else if (!right)
+    {
+      mCapturedControl = mTextEntry.get();
+      mTextEntry->OnMouseDown(x, y, mod);
+    }
+    return;
+  }
+  IControl* c = GetMouseControl(x, y);
+  if (right)
+  {
+    // A right press is a click, never the start of a drag: the control is told
+    // (a knob opens its text entry) but does not capture the mouse.
+    if (c)
+      c->OnMouseDown(x, y, mod);
+    return;
+  }
+  mCapturedControl = c;
   if (mCapturedControl)
     mCapturedControl->OnMouseDown(x, y, mod);
 }
@@ -167,6 +232,17 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
   mCursorHidden = false;
   if (mBubble && mBubble->IsShowing())
     mBubbleHideInMs = kBubbleHoldMs;
+  UpdateMouseOverAfterRelease(x, y, mod);
+}
+
+void IGraphics::UpdateMouseOverAfterRelease(float x, float y, const IMouseMod& mod)
+{
+  IMouseMod released = mod;
+  released.L = released.R = false;
+  if (IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)).Contains(x, y))
+    OnMouseOver(x, y, released);
+  else
+    OnMouseOut();
 }
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
@@ -177,15 +253,26 @@ void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMo
 
 void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
-  if (IControl* c = GetMouseControl(x, y))
+  if (mCapturedControl)
+    return;
+  if (TextEntryIsOpen())
   {
-    mCapturedControl = c;
-    c->OnMouseDblClick(x, y, mod);
+    if (mTextEntry->GetRECT().Contains(x, y))
+      mTextEntry->OnMouseDblClick(x, y, mod);
+    else
+      CancelTextEntry();
+    return;
   }
+  // The double-click is the whole gesture: its second press, held and moved,
+  // drags nothing, so the control does not capture the mouse.
+  if (IControl* c = GetMouseControl(x, y))
+    c->OnMouseDblClick(x, y, mod);
 }
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 {
+  if (TextEntryIsOpen())
+    return;
   if (IControl* c = GetMouseControl(x, y))
     c->OnMouseWheel(x, y, mod, d);
 }
@@ -224,7 +311,8 @@ void IGraphics::OnTimerTick(double elapsedMs)
 
 bool IGraphics::IsDirty() const
 {
-  if (mDirty || (mCornerResizer && mCornerResizer->IsDirty()) || (mBubble && mBubble->IsDirty()))
+  if (mDirty || (mCornerResizer && mCornerResizer->IsDirty()) || (mBubble && mBubble->IsDirty()) ||
+      mTextEntry->IsDirty())
     return true;
   return std::any_of(mControls.begin(), mControls.end(), [](const auto& c) { return c->IsDirty(); });
 }
@@ -253,6 +341,8 @@ IRECT IGraphics::GetDirtyRegion() const
       r = r.Union(c->GetRECT());
   if (mBubble && mBubble->IsDirty())
     r = r.Union(mBubbleDrawnRECT).Union(mBubble->IsShowing() ? mBubble->GetRECT() : IRECT());
+  if (mTextEntry->IsDirty())
+    r = r.Union(mTextEntryDrawnRECT).Union(mTextEntry->IsOpen() ? mTextEntry->GetRECT() : IRECT());
   if (mCornerResizer && mCornerResizer->IsDirty())
     r = r.Union(mCornerResizer->GetRECT());
   return r.Intersect(all).Empty() ? IRECT() : r;
@@ -295,6 +385,19 @@ IRECT IGraphics::Draw(const IRECT& area)
     mBubbleDrawnRECT = mBubble->IsShowing() ? mBubble->GetRECT() : IRECT();
     mBubble->SetClean();
   }
+  if (mTextEntry->IsOpen() && touches(mTextEntry->GetRECT()))
+  {
+    // Text longer than the box is cut at its edges.
+    const IRECT r = mTextEntry->GetRECT();
+    mCanvas.SetClip(std::max(static_cast<int>(px.L), static_cast<int>(std::floor(r.L * s))),
+                    std::max(static_cast<int>(px.T), static_cast<int>(std::floor(r.T * s))),
+                    std::min(static_cast<int>(px.R), static_cast<int>(std::ceil(r.R * s))),
+                    std::min(static_cast<int>(px.B), static_cast<int>(std::ceil(r.B * s))));
+    mTextEntry->Draw(*this);
+    mCanvas.SetClip(static_cast<int>(px.L), static_cast<int>(px.T), static_cast<int>(px.R), static_cast<int>(px.B));
+  }
+  mTextEntryDrawnRECT = mTextEntry->IsOpen() ? mTextEntry->GetRECT() : IRECT();
+  mTextEntry->SetClean();
   if (mCornerResizer)
   {
     if (touches(mCornerResizer->GetRECT()))
@@ -310,6 +413,8 @@ void IGraphics::DrawBitmap(const IBitmapHandle& bitmap, const IRECT& bounds, int
 {
   mCanvas.DrawBitmapFrame(bitmap, frame, bounds, blend);
 }
+
+void IGraphics::FillRect(IColor color, const IRECT& r) { mCanvas.FillRect(color, r); }
 
 void IGraphics::FillTriangle(IColor color, float x1, float y1, float x2, float y2, float x3, float y3)
 {

@@ -8,8 +8,10 @@
 #include "IControl.h"
 #include "IGraphicsStructs.h"
 #include "ISoftwareCanvas.h"
+#include "ITextEntryControl.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -41,6 +43,7 @@ public:
   // The image as a bitmap control at (0, 0), first in the control list.
   void AddBackground(const char* name);
   void SetMouseOverEnabled(bool enable) { mMouseOverEnabled = enable; }
+  // The value bubble, in style; the text-entry box writes in the same style.
   void AddValueBubble(const ITextStyle& style);
   bool LoadFontResource(const char* fontID, const char* fileName);
   IBitmapHandle LoadBitmapStrip(const char* name, int nFrames = 1, bool framesAreHorizontal = false,
@@ -61,6 +64,28 @@ public:
   void ShowBubbleControl(const IControl* caller, float x, float y, const char* text, EDirection direction,
                          const IRECT& minContentBounds);
   static constexpr double kBubbleHoldMs = 1000.0;
+
+  // --- text entry ----------------------------------------------------------------
+  // The editor's text style: the one given to AddValueBubble, else the default.
+  const ITextStyle& GetTextStyle() const { return mTextStyle; }
+  // Opens the text-entry box over bounds (points) for control, holding text,
+  // all of it selected; a box open for another control is cancelled first.
+  // While it is open, keys go to the box, a press outside it cancels it (and
+  // does nothing else), and the wheel does nothing.
+  void CreateTextEntry(IControl& control, const IRECT& bounds, const char* text);
+  bool TextEntryIsOpen() const { return mTextEntry->IsOpen(); }
+  ITextEntryControl* GetTextEntryControl() const { return mTextEntry.get(); }
+  // The control the open box edits for; null while none is open.
+  IControl* GetTextEntryCaller() const { return mTextEntryCaller; }
+  // Enter: closes the box and hands its text to the control
+  // (IControl::OnTextEntryCompletion).
+  void CommitTextEntry();
+  // Escape, a press outside the box, the window losing the keyboard: closes
+  // the box; the control gets nothing.
+  void CancelTextEntry();
+  // A key pressed in the editor window. Returns whether it was used: only an
+  // open box uses keys (Enter commits, Escape cancels, the rest edit).
+  bool OnKeyDown(const IKeyPress& key);
 
   // --- size and scale ----------------------------------------------------------
   int Width() const { return mWidth; }
@@ -121,6 +146,7 @@ public:
 
   // Primitives for controls, in points.
   void DrawBitmap(const IBitmapHandle& bitmap, const IRECT& bounds, int frame, const IBlendStyle& blend = {});
+  void FillRect(IColor color, const IRECT& r);
   void FillTriangle(IColor color, float x1, float y1, float x2, float y2, float x3, float y3);
   void FillRoundRect(IColor color, const IRECT& r, float cornerRadius);
   void DrawRoundRect(IColor color, const IRECT& r, float cornerRadius, float thickness = 1.f);
@@ -135,6 +161,9 @@ protected:
 
 private:
   void NotifyRescale();
+  // After a release: the control under the pointer gets mouse-over again (the
+  // pointer may have left the control, or the window, while captured).
+  void UpdateMouseOverAfterRelease(float x, float y, const IMouseMod& mod);
 
   IGEditorDelegate& mDelegate;
   int mWidth, mHeight, mFPS;
@@ -153,6 +182,11 @@ private:
   bool mDirty = true;
   double mBubbleHideInMs = -1.0;  // counting down after the mouse is released; < 0: not counting
   IRECT mBubbleDrawnRECT;         // where the bubble was last drawn; empty while hidden
+  ITextStyle mTextStyle;
+  std::string mTextStyleFont;  // owns mTextStyle's font ID
+  std::unique_ptr<ITextEntryControl> mTextEntry;
+  IControl* mTextEntryCaller = nullptr;  // a control of this context, while the box is open
+  IRECT mTextEntryDrawnRECT;             // where the box was last drawn; empty while closed
 
   ISoftwareCanvas mCanvas;
 };

@@ -68,6 +68,48 @@ struct IMouseMod
   bool A = false;  // Alt
 };
 
+// Keys that are not text, as the window reports them.
+enum EVirtualKey
+{
+  kVK_NONE = 0,
+  kVK_BACK = 0x08,
+  kVK_TAB = 0x09,
+  kVK_RETURN = 0x0d,
+  kVK_ESCAPE = 0x1b,
+  kVK_END = 0x23,
+  kVK_HOME = 0x24,
+  kVK_LEFT = 0x25,
+  kVK_UP = 0x26,
+  kVK_RIGHT = 0x27,
+  kVK_DOWN = 0x28,
+  kVK_DELETE = 0x2e
+};
+
+// One key press: the text it types (UTF-8, empty for a key that types
+// nothing) or the key it is, and the modifier keys held.
+struct IKeyPress
+{
+  char utf8[8] = {};
+  int VK = kVK_NONE;
+  bool S = false;  // Shift
+  bool C = false;  // Ctrl
+  bool A = false;  // Alt
+
+  IKeyPress() = default;
+  // text is cut to whole characters that fit the field.
+  IKeyPress(const char* text, int vk, bool shift = false, bool ctrl = false, bool alt = false)
+    : VK(vk), S(shift), C(ctrl), A(alt)
+  {
+    size_t n = 0;
+    while (text && text[n] && n < sizeof utf8 - 1)
+      ++n;
+    while (n > 0 && text[n] && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80)
+      --n;  // do not cut a character in two
+    for (size_t i = 0; i < n; ++i)
+      utf8[i] = text[i];
+  }
+};
+
 enum class EBlend
 {
   Default = 0,  // source over destination

@@ -17,6 +17,7 @@
 // names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace iplug::igraphics {
 namespace {
@@ -95,6 +96,55 @@ int TakeError(Display* dpy)
   return Success;
 }
 
+// --- keys ------------------------------------------------------------------------
+
+// The key a key symbol stands for, kVK_NONE for a key that types text (or nothing).
+int VirtualKey(KeySym ks)
+{
+  switch (ks)
+  {
+  case XK_Return:
+  case XK_KP_Enter: return kVK_RETURN;
+  case XK_Escape: return kVK_ESCAPE;
+  case XK_BackSpace: return kVK_BACK;
+  case XK_Tab:
+  case XK_ISO_Left_Tab: return kVK_TAB;
+  case XK_Delete:
+  case XK_KP_Delete: return kVK_DELETE;
+  case XK_Left:
+  case XK_KP_Left: return kVK_LEFT;
+  case XK_Right:
+  case XK_KP_Right: return kVK_RIGHT;
+  case XK_Up:
+  case XK_KP_Up: return kVK_UP;
+  case XK_Down:
+  case XK_KP_Down: return kVK_DOWN;
+  case XK_Home:
+  case XK_KP_Home: return kVK_HOME;
+  case XK_End:
+  case XK_KP_End: return kVK_END;
+  default: return kVK_NONE;
+  }
+}
+
+// Latin-1 bytes (what XLookupString gives) as UTF-8.
+std::string Latin1ToUtf8(const char* bytes, int n)
+{
+  std::string out;
+  for (int i = 0; i < n; ++i)
+  {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else
+    {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
 // --- pixel format ------------------------------------------------------------
 
 // One 8-bit channel placed into a visual's channel mask.
@@ -138,6 +188,18 @@ struct IGraphicsX11Window::Impl
   std::vector<uint32_t> mImageData;  // owned here, not by Xlib
   bool mImageCurrent = false;        // the image holds the last drawn frame
 
+  // Keyboard: the input method turns key presses into text as the locale
+  // types it (UTF-8); without one, XLookupString's Latin-1 serves.
+  XIM mIM = nullptr;
+  XIC mIC = nullptr;
+  // The window asks for the keyboard while the context's text-entry box is
+  // open and hands it back to whoever had it when the box closes.
+  bool mEntryOpen = false;
+  bool mFocusTaken = false;   // we moved the focus here for the box
+  bool mFocusSeen = false;    // the focus arrived since then
+  Window mPrevFocus = 0;      // focus before the box opened (a window, PointerRoot or None)
+  int mPrevRevert = RevertToParent;
+
   int mWindowW = 0, mWindowH = 0;  // pixels, as last asked of the server
   bool mAlive = false;
   bool mCursorHidden = false;
@@ -164,6 +226,12 @@ struct IGraphicsX11Window::Impl
       RemoveEventSource(mSource);
     if (!mDisplay)
       return;
+    if (mEntryOpen)
+      GiveBackFocus();
+    if (mIC)
+      XDestroyIC(mIC);
+    if (mIM)
+      XCloseIM(mIM);
     DestroyImage();
     if (mBlankCursor)
       XFreeCursor(mDisplay, mBlankCursor);
@@ -208,7 +276,7 @@ struct IGraphicsX11Window::Impl
     XSetWindowAttributes attr{};
     attr.background_pixmap = None;  // no clearing before each exposure: the frame covers the window
     attr.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                      EnterWindowMask | LeaveWindowMask;
+                      EnterWindowMask | LeaveWindowMask | KeyPressMask | FocusChangeMask;
     mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWindowW), static_cast<unsigned>(mWindowH),
                             0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attr);
     if (!mWindow || TakeError(mDisplay) != Success)
@@ -219,6 +287,7 @@ struct IGraphicsX11Window::Impl
     }
     mAlive = true;
     mGC = XCreateGC(mDisplay, mWindow, 0, nullptr);
+    OpenInputMethod(attr.event_mask);
 
     // A cursor of one transparent pixel, shown while a control hides the cursor.
     static const char kEmpty[1] = {0};
@@ -245,6 +314,25 @@ struct IGraphicsX11Window::Impl
     return true;
   }
 
+  // Leaves the process's locale and input-method modifiers as the host set
+  // them; only when no input method opens that way is the built-in one of
+  // Xlib asked for.
+  void OpenInputMethod(long eventMask)
+  {
+    mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+    if (!mIM && XSetLocaleModifiers("@im=none"))
+      mIM = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+    if (!mIM)
+      return;
+    mIC = XCreateIC(mIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, mWindow, XNFocusWindow,
+                    mWindow, nullptr);
+    if (!mIC)
+      return;
+    long filterMask = 0;
+    if (!XGetICValues(mIC, XNFilterEvents, &filterMask, nullptr) && (filterMask & ~eventMask))
+      XSelectInput(mDisplay, mWindow, eventMask | filterMask);
+  }
+
   static void OnReadable(void* self, int) { static_cast<Impl*>(self)->ProcessEvents(); }
   static void OnRefresh(void* self, UINT_PTR) { static_cast<Impl*>(self)->Refresh(); }
 
@@ -258,6 +346,8 @@ struct IGraphicsX11Window::Impl
     {
       XEvent ev;
       XNextEvent(mDisplay, &ev);
+      if (XFilterEvent(&ev, None))
+        continue;  // the input method's (part of a composed character)
       HandleEvent(ev);
     }
     FollowGraphics();
@@ -312,9 +402,91 @@ struct IGraphicsX11Window::Impl
       if (!mPressedButton && ev.xcrossing.mode == NotifyNormal)
         mGraphics.OnMouseOut();
       break;
+    case KeyPress:
+      OnKeyPress(ev.xkey);
+      break;
+    case FocusIn:
+      if (mEntryOpen && ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer)
+        mFocusSeen = true;
+      break;
+    case FocusOut:
+      // The keyboard went elsewhere while the box was open: the box is
+      // cancelled. Moves of the pointer focus and passing keyboard grabs are
+      // not a loss.
+      if (mEntryOpen && mFocusSeen && (ev.xfocus.mode == NotifyNormal || ev.xfocus.mode == NotifyWhileGrabbed) &&
+          ev.xfocus.detail != NotifyPointer && ev.xfocus.detail != NotifyInferior)
+      {
+        mFocusSeen = false;
+        mGraphics.CancelTextEntry();
+      }
+      break;
     default:
       break;
     }
+  }
+
+  void OnKeyPress(XKeyEvent& k)
+  {
+    char buffer[64];
+    KeySym ks = NoSymbol;
+    std::string text;
+    if (mIC)
+    {
+      Status status = 0;
+      const int n = Xutf8LookupString(mIC, &k, buffer, sizeof buffer - 1, &ks, &status);
+      if (status == XLookupChars || status == XLookupBoth)
+        text.assign(buffer, static_cast<size_t>(std::max(0, n)));
+      if (status != XLookupKeySym && status != XLookupBoth)
+        ks = NoSymbol;
+    }
+    else
+    {
+      const int n = XLookupString(&k, buffer, sizeof buffer - 1, &ks, nullptr);
+      text = Latin1ToUtf8(buffer, std::max(0, n));
+    }
+    const int vk = VirtualKey(ks);
+    if (vk != kVK_NONE)
+      text.clear();
+    if (vk == kVK_NONE && text.empty())
+      return;  // a modifier key alone, or one that types nothing
+    const IKeyPress key(text.c_str(), vk, (k.state & ShiftMask) != 0, (k.state & ControlMask) != 0,
+                        (k.state & Mod1Mask) != 0);
+    mGraphics.OnKeyDown(key);
+  }
+
+  void TakeFocus()
+  {
+    Window focus = 0;
+    int revert = RevertToParent;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    mFocusSeen = false;
+    mFocusTaken = focus != mWindow;
+    if (mFocusTaken)
+    {
+      mPrevFocus = focus;
+      mPrevRevert = revert;
+      XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    }
+    else
+      mFocusSeen = true;
+    if (mIC)
+      XSetICFocus(mIC);
+  }
+
+  // Only while the focus is still here: when it went elsewhere, the user
+  // moved it and it stays where it went.
+  void GiveBackFocus()
+  {
+    if (mIC)
+      XUnsetICFocus(mIC);
+    if (!mFocusTaken)
+      return;
+    mFocusTaken = false;
+    Window focus = 0;
+    int revert = RevertToParent;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    if (focus == mWindow)
+      XSetInputFocus(mDisplay, mPrevFocus, mPrevRevert, CurrentTime);  // an error (it is gone) is dropped
   }
 
   void OnButtonPress(const XButtonEvent& b)
@@ -390,11 +562,20 @@ struct IGraphicsX11Window::Impl
   }
 
   // The window follows the context: its size (the corner handle changed the
-  // draw scale) and the cursor (a knob hides it while dragged).
+  // draw scale), the cursor (a knob hides it while dragged) and the keyboard
+  // (the text-entry box).
   void FollowGraphics()
   {
     if (!mAlive)
       return;
+    if (mGraphics.TextEntryIsOpen() != mEntryOpen)
+    {
+      mEntryOpen = !mEntryOpen;
+      if (mEntryOpen)
+        TakeFocus();
+      else
+        GiveBackFocus();
+    }
     const ISoftwareCanvas& canvas = mGraphics.GetCanvas();
     const int w = std::max(1, canvas.WidthPx()), h = std::max(1, canvas.HeightPx());
     if (w != mWindowW || h != mWindowH)

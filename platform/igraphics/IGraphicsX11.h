@@ -1,9 +1,12 @@
 #pragma once
 // The editor's window on an X display: a child of the host's window that shows
 // the graphics context's frame buffer and turns pointer events into the
-// context's mouse calls. Its events and its refresh timer run in the message
-// loop (PumpMessages) of the thread that opened it, the UI thread; every
-// function below is for that thread only.
+// context's mouse calls and key presses (through an input method, as the
+// locale types them, UTF-8) into its key calls. While the context's text-entry
+// box is open the window holds the keyboard focus, hands it back when the box
+// closes, and cancels the box when the focus goes elsewhere. Its events and
+// its refresh timer run in the message loop (PumpMessages) of the thread that
+// opened it, the UI thread; every function below is for that thread only.
 
 #include <cstdint>
 #include <memory>

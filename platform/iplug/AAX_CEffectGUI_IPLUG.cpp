@@ -79,6 +79,17 @@ AAX_Result AAX_CEffectGUI_IPLUG::DeleteViewContainer()
   return AAX_CEffectGUI::DeleteViewContainer();
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const
+{
+  const igraphics::IGEditorDelegate* dlg = Delegate();
+  if (!size || !dlg)
+    return AAX_CEffectGUI::GetViewSize(size);
+  int width = 0, height = 0;
+  dlg->GetViewSize(width, height);
+  *size = {static_cast<float>(height), static_cast<float>(width)};
+  return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectGUI_IPLUG::CreateOffscreenView(float screenScale)
 {
   if (!std::isfinite(screenScale) || !(screenScale > 0.f))

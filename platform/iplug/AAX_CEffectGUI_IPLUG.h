@@ -27,6 +27,10 @@ public:
   // display, a parent that is not a window).
   AAX_Result CreateViewContainer(int32_t viewType, void* nativeView) override;
   AAX_Result DeleteViewContainer() override;
+  // The editor's size in pixels at a screen scale of 1: the open editor's,
+  // else the size it opens at next (the initial size before the first
+  // opening, then the remembered or restored one). Before Initialize, 0 x 0.
+  AAX_Result GetViewSize(AAX_Point* size) const override;
 
   AAX_Result CreateOffscreenView(float screenScale) override;
   AAX_Result GetOffscreenViewPixels(int32_t* widthPx, int32_t* heightPx, uint8_t* rgba, int64_t capacity) override;

@@ -1,6 +1,7 @@
 #include "IParam.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,26 @@ int PrecisionFromStep(double step)
     ++digits;
   }
   return digits;
+}
+// Blanks as the C locale has them; the parsing below never depends on the
+// process locale (a host may run with a decimal comma).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 } // namespace
 
@@ -91,6 +112,36 @@ double IParam::Constrain(double value) const
   if (IsStepped() && mStep > 0.0)
     value = std::round(value / mStep) * mStep; // std::round: halves away from zero
   return std::clamp(value, mMin, mMax);
+}
+
+std::optional<double> IParam::ValueFromText(std::string_view text) const
+{
+  const std::string_view t = Trim(text);
+  if (t.empty())
+    return std::nullopt;
+  for (const DisplayText_& entry : mDisplayTexts)
+    if (EqualsIgnoringCase(t, Trim(entry.mText)))
+      return Constrain(entry.mValue);
+
+  // [+|-] digits [. digits] [e [+|-] digits], at least one digit before the
+  // exponent. from_chars reads the part after the sign; the first character
+  // after the sign must begin a plain number, so that neither a second sign
+  // nor "inf" or "nan" get through.
+  size_t at = 0;
+  bool negative = false;
+  if (t[at] == '+' || t[at] == '-')
+    negative = t[at++] == '-';
+  if (at == t.size() || !(IsDigit(t[at]) || (t[at] == '.' && at + 1 < t.size() && IsDigit(t[at + 1]))))
+    return std::nullopt;
+  double number = 0.0;
+  const char* first = t.data() + at;
+  const auto [end, ec] = std::from_chars(first, t.data() + t.size(), number, std::chars_format::general);
+  if (ec != std::errc() || !std::isfinite(number))
+    return std::nullopt;
+  const std::string_view unit = Trim(std::string_view(end, static_cast<size_t>(t.data() + t.size() - end)));
+  if (!unit.empty() && !(mLabel[0] && EqualsIgnoringCase(unit, Trim(mLabel))))
+    return std::nullopt;
+  return Constrain(negative ? -number : number);
 }
 
 std::string IParam::ValueText(double value) const

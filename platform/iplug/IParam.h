@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace iplug {
@@ -88,6 +90,14 @@ public:
   // The value text: the matching display text, else the number with the display precision.
   std::string ValueText(double value) const;
   std::string ValueText() const { return ValueText(CurrentValue()); }
+  // The value a typed text stands for (UI thread, the text-entry box), already
+  // constrained like any stored value, so out of range it is clamped: one of
+  // the parameter's display texts, or a decimal number in the parameter's own
+  // unit with an optional sign, optionally followed by the label ("7.5",
+  // "7.5 kHz", "+3", "-3.5 dB"). Letter case and surrounding blanks do not
+  // matter. Nothing for any other text, and for a number that is not finite or
+  // does not fit a double ("nan", "inf", "1e400").
+  std::optional<double> ValueFromText(std::string_view text) const;
 
   EParamKind Kind() const { return mKind; }
   const char* Name() const { return mName; }

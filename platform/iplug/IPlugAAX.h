@@ -57,6 +57,10 @@ protected:
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double normalizedValue) override;
   void TellHostParamValue(int paramIdx, double normalizedValue) override;
   void InformHostOfParamGesture(int paramIdx, bool begin) override;
+  // The host released its last reference: the timer stops (a tick in
+  // progress on the UI thread ends first) before the plug-in, whatever class
+  // derives from this one, begins to be destroyed.
+  void OnFinalRelease() override { StopTimer(); }
 
   // "1" for index 0, and so on.
   static std::string HostParamID(int paramIdx) { return std::to_string(paramIdx + 1); }

@@ -14,13 +14,20 @@ IPlugAPIBase::IPlugAPIBase(const IConfigRecord& config)
   SetInitialEditorSize(config.mInitialEditorWidth, config.mInitialEditorHeight);
   SetSizeConstraints(config.mEditorMinWidth, config.mEditorMaxWidth, config.mEditorMinHeight, config.mEditorMaxHeight);
   // The timer's callbacks run in the message loop of the constructing thread.
-  mTimerId = SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this);
+  mTimerId.store(SetTimer(kTimerIntervalMs, &IPlugAPIBase::TimerProc, this), std::memory_order_release);
 }
 
 IPlugAPIBase::~IPlugAPIBase()
 {
-  if (mTimerId)
-    KillTimer(mTimerId);
+  // Already stopped when the host released the object; a plug-in destroyed
+  // by other means has its timer stopped only here.
+  StopTimer();
+}
+
+void IPlugAPIBase::StopTimer()
+{
+  if (const UINT_PTR id = mTimerId.exchange(0, std::memory_order_acq_rel))
+    KillTimer(id);
 }
 
 void IPlugAPIBase::TimerProc(void* self, UINT_PTR)

@@ -31,6 +31,11 @@ public:
   void QueueParamChangeToUI(int paramIdx);
   // UI thread: the timer's work; public so a host loop or a test can tick it.
   void OnTimer();
+  // Any thread: stops the 20 ms timer for good. A tick that the creating thread
+  // is running meanwhile ends before this returns, unless the caller is that
+  // tick itself. Runs before the object's destruction begins when the host
+  // releases it (and again, doing nothing, in the destructor).
+  void StopTimer();
 
 protected:
   void ApplyParamValueFromUI(int paramIdx, double normalizedValue);
@@ -48,7 +53,7 @@ private:
 
   bool mHasEditor;
   bool mHostCanResize;
-  UINT_PTR mTimerId = 0;
+  std::atomic<UINT_PTR> mTimerId{0};
   std::unique_ptr<std::atomic<bool>[]> mParamChangedFromHost;
 };
 

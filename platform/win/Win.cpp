@@ -33,14 +33,29 @@ struct EventSource
   void* mUserData;
 };
 
+// A timer callback in progress: KillTimer from another thread waits for it.
+struct RunningTimer
+{
+  UINT_PTR mId;
+  std::thread::id mThread;
+};
+
 // Timers and event sources share one id space, so an id names one of them.
 struct TimerTable
 {
   std::mutex mMutex;
   std::vector<Timer> mTimers;
   std::vector<EventSource> mSources;
+  std::vector<RunningTimer> mRunning; // nested loops may run one timer more than once
+  std::condition_variable mTimerDone; // a running callback returned
   UINT_PTR mNextId = 1;
 };
+
+bool RunningElsewhere(const TimerTable& table, UINT_PTR timerId, std::thread::id self)
+{
+  return std::any_of(table.mRunning.begin(), table.mRunning.end(),
+                     [&](const RunningTimer& r) { return r.mId == timerId && r.mThread != self; });
+}
 
 TimerTable& Timers()
 {
@@ -88,12 +103,17 @@ UINT_PTR SetTimer(unsigned intervalMs, TIMERPROC callback, void* userData)
 int KillTimer(UINT_PTR timerId)
 {
   TimerTable& table = Timers();
-  std::lock_guard<std::mutex> lock(table.mMutex);
+  std::unique_lock<std::mutex> lock(table.mMutex);
   const auto it = std::find_if(table.mTimers.begin(), table.mTimers.end(),
                                [timerId](const Timer& t) { return t.mId == timerId; });
   if (it == table.mTimers.end())
     return 0;
   table.mTimers.erase(it);
+  // A callback of this timer that another thread is running ends before the
+  // caller may free what it uses. One on this thread's own stack (the callback
+  // killing its timer) is not waited for: it can only end after this returns.
+  const auto self = std::this_thread::get_id();
+  table.mTimerDone.wait(lock, [&] { return !RunningElsewhere(table, timerId, self); });
   return 1;
 }
 
@@ -151,6 +171,7 @@ int PumpMessages(int maxWaitMs)
           callback = t.mCallback;
           userData = t.mUserData;
           t.mDue = now + t.mInterval;
+          table.mRunning.push_back({dueId, self});
         }
         next = std::min(next, t.mDue);
       }
@@ -165,6 +186,14 @@ int PumpMessages(int maxWaitMs)
     if (dueId)
     {
       callback(userData, dueId);
+      {
+        std::lock_guard<std::mutex> lock(table.mMutex);
+        const auto running = std::find_if(table.mRunning.begin(), table.mRunning.end(),
+                                          [&](const RunningTimer& r) { return r.mId == dueId && r.mThread == self; });
+        if (running != table.mRunning.end())
+          table.mRunning.erase(running);
+      }
+      table.mTimerDone.notify_all();
       ++ran;
       continue;
     }

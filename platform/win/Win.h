@@ -32,7 +32,10 @@ using TIMERPROC = void (*)(void* userData, UINT_PTR timerId);
 // id (never 0) or 0 on failure. The callback runs only inside PumpMessages on
 // the same thread.
 VELM_OS_API UINT_PTR SetTimer(unsigned intervalMs, TIMERPROC callback, void* userData);
-// Any thread; after it returns the callback of that timer does not start again.
+// Any thread; after it returns the callback of that timer does not start
+// again, and a callback of it that another thread was running has returned
+// (one running on the calling thread, which is killing its own timer, is not
+// waited for). Returns 1, or 0 for an id that names no timer.
 VELM_OS_API int KillTimer(UINT_PTR timerId);
 
 using EVENTPROC = void (*)(void* userData, int fd);

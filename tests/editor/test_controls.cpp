@@ -141,6 +141,65 @@ TEST_F(ControlsTest, KnobWheelAndDoubleClick)
   EXPECT_NEAR(dlg.ParamAt(0)->CurrentValue(), 0.0, 1e-12);
 }
 
+TEST_F(ControlsTest, DoubleClicksHeldSecondPressDragsNothing)
+{
+  IBKnobControl* knob = AddKnob(107, 40, 0);  // default 0 dB = 0.5
+  knob->SetValueFromDelegate(0.2);
+  IMouseMod left;
+  left.L = true;
+  g.OnMouseDown(130, 70, left);
+  g.OnMouseUp(130, 70, left);
+  g.OnMouseDblClick(130, 70, left);
+  EXPECT_NEAR(knob->GetValue(), 0.5, 1e-12);
+  const size_t edits = dlg.edits.size();
+  g.OnMouseDrag(130, 40, 0, -30, left);
+  g.OnMouseDrag(130, 10, 0, -30, left);
+  EXPECT_NEAR(knob->GetValue(), 0.5, 1e-12) << "the held second press turned the knob";
+  EXPECT_EQ(dlg.edits.size(), edits);
+  EXPECT_FALSE(g.IsCursorHidden());
+  g.OnMouseUp(130, 10, left);
+  const std::vector<std::string> gestures = {"begin 0", "end 0", "begin 0", "end 0"};
+  EXPECT_EQ(dlg.gestures, gestures) << "the press, then the double-click's reset";
+  EXPECT_EQ(g.GetCapturedControl(), nullptr);
+}
+
+TEST_F(ControlsTest, RightPressOnASwitchTheNeedleOrTheHandleDoesNothingAndNeverDrags)
+{
+  auto* sw = g.AddControl(std::make_unique<IBSwitchControl>(58, 25, g.LoadBitmapStrip("YSW.png", 2), 1));
+  auto* needle = g.AddControl(std::make_unique<IBitmapControl>(191, 25, g.LoadBitmapStrip("NEEDLE.png", 101), 2));
+  IBKnobControl* knob = AddKnob(107, 40, 0);
+  g.AddCornerResizer(kResizeByScale, false, IColor(10, 0, 0, 0), COLOR_BLACK, COLOR_BLACK, 20.f);
+  IMouseMod right;
+  right.R = true;
+  const struct
+  {
+    float x, y;
+  } points[] = {{70, 40}, {260, 60}, {355, 500}};
+  for (const auto& p : points)
+  {
+    g.OnMouseDown(p.x, p.y, right);
+    EXPECT_EQ(g.GetCapturedControl(), nullptr);
+    g.OnMouseDrag(p.x - 100, p.y - 100, -100, -100, right);
+    g.OnMouseUp(p.x - 100, p.y - 100, right);
+  }
+  EXPECT_EQ(sw->GetValue(), 0.0);
+  EXPECT_EQ(needle->GetValue(), 0.0);
+  EXPECT_FLOAT_EQ(g.GetDrawScale(), 1.f);
+  EXPECT_FALSE(g.TextEntryIsOpen());
+  EXPECT_TRUE(dlg.edits.empty());
+  EXPECT_TRUE(dlg.gestures.empty());
+
+  // On a knob it opens the text entry, and a drag after it turns nothing.
+  knob->SetValueFromDelegate(0.5);
+  g.OnMouseDown(130, 70, right);
+  EXPECT_TRUE(g.TextEntryIsOpen());
+  g.OnMouseDrag(130, 10, 0, -60, right);
+  g.OnMouseUp(130, 10, right);
+  EXPECT_EQ(knob->GetValue(), 0.5);
+  EXPECT_TRUE(dlg.edits.empty());
+  EXPECT_FALSE(g.IsCursorHidden());
+}
+
 TEST_F(ControlsTest, SwitchClicksStepAndWrap)
 {
   auto* two = g.AddControl(std::make_unique<IBSwitchControl>(58, 25, g.LoadBitmapStrip("YSW.png", 2), 1));
@@ -243,6 +302,35 @@ TEST_F(ControlsTest, CornerHandleScalesTheDrawingOnly)
   g.OnMouseUp(10, 10, left);
   EXPECT_FALSE(handle->IsDragging());
   EXPECT_EQ(handle->GetRECT(), IRECT(343, 487, 361, 505)) << "logical bounds stay";
+}
+
+TEST_F(ControlsTest, CornerHandleAfterADragShowsWhereThePointerIsAtTheRelease)
+{
+  g.AddCornerResizer(kResizeByScale, false, IColor(10, 0, 0, 0), COLOR_BLACK, COLOR_BLACK, 20.f);
+  ICornerResizerControl* handle = g.GetCornerResizer();
+  g.SetMouseOverEnabled(true);
+  IMouseMod left;
+  left.L = true;
+  const IColor rest(10, 0, 0, 0);
+  const struct
+  {
+    const char* where;
+    float x, y;  // release point in points at the scale reached
+    IColor colour;
+  } releases[] = {
+    {"outside the window", 400, 600, rest},
+    {"over the panel", 200, 200, rest},
+    {"over the handle", 355, 500, COLOR_BLACK},
+  };
+  for (const auto& r : releases)
+  {
+    g.OnMouseOver(355, 500, {});
+    g.OnMouseDown(355, 500, left);
+    g.OnMouseDrag(r.x, r.y, 0, 0, left);
+    g.OnMouseUp(r.x, r.y, left);
+    EXPECT_EQ(handle->CurrentColor(), r.colour) << "released " << r.where;
+    EXPECT_FALSE(handle->IsDragging());
+  }
 }
 
 TEST_F(ControlsTest, MouseOverTracksTheControlUnderTheCursorWithNoButtonHeld)

@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -176,6 +177,25 @@ protected:
     ev.xmotion.same_screen = True;
     XSendEvent(mHost, mEditor, False, PointerMotionMask, &ev);
   }
+  // A key as the server would send it to the window with the keyboard.
+  void SendKey(KeySym ks, unsigned state = 0)
+  {
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.window = mEditor;
+    ev.xkey.root = DefaultRootWindow(mHost);
+    ev.xkey.state = state;
+    ev.xkey.keycode = XKeysymToKeycode(mHost, ks);
+    ev.xkey.same_screen = True;
+    XSendEvent(mHost, mEditor, False, KeyPressMask, &ev);
+  }
+  Window Focus()
+  {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(mHost, &w, &revert);
+    return w;
+  }
   // Sends, then pumps until the probe has seen n calls in all.
   bool DeliverUntil(size_t n)
   {
@@ -285,7 +305,8 @@ TEST_F(X11WindowTest, PointerEventsReachTheControlInPoints)
   EXPECT_EQ(c.back().what, "up");
   EXPECT_FLOAT_EQ(c.back().y, 0.f);
 
-  // Wheel steps, then the right button.
+  // Wheel steps, then the right button: a click that captures nothing, so its
+  // release reaches no control, and the pointer is looked at again.
   probe->calls.clear();
   SendButton(ButtonPress, Button4, 40, 30, 0, 2000);
   SendButton(ButtonRelease, Button4, 40, 30, 0, 2000);
@@ -301,7 +322,8 @@ TEST_F(X11WindowTest, PointerEventsReachTheControlInPoints)
   EXPECT_TRUE(probe->calls[1].mod.C);
   EXPECT_EQ(probe->calls[2].what, "down");
   EXPECT_TRUE(probe->calls[2].mod.R && !probe->calls[2].mod.L);
-  EXPECT_EQ(probe->calls[3].what, "up");
+  EXPECT_EQ(probe->calls[3].what, "over");
+  EXPECT_FALSE(probe->calls[3].mod.R);
 
   // Moving with no button held is mouse-over.
   probe->calls.clear();
@@ -328,16 +350,56 @@ TEST_F(X11WindowTest, SecondQuickPressInPlaceIsADoubleClick)
     {11100, 40, "down"},  // quick, but 8 px away
     {11200, 40, "dbl"},
   };
-  size_t n = 0;
   for (const auto& p : presses)
   {
+    // A press captures the probe, so its release comes back as "up"; the
+    // double-click captures nothing. Either way the pointer, still over the
+    // probe, makes it "over" again after the release.
+    const bool dbl = std::string(p.expect) == "dbl";
+    const std::vector<std::string> expected =
+      dbl ? std::vector<std::string>{"dbl", "over"} : std::vector<std::string>{"down", "up", "over"};
+    probe->calls.clear();
     SendButton(ButtonPress, Button1, p.x, 20, 0, p.time);
     SendButton(ButtonRelease, Button1, p.x, 20, Button1Mask, p.time + 50);
-    n += 2;
-    ASSERT_TRUE(DeliverUntil(n));
-    EXPECT_EQ(probe->calls[n - 2].what, p.expect) << "press at " << p.time;
-    EXPECT_EQ(probe->calls[n - 1].what, "up");
+    ASSERT_TRUE(DeliverUntil(expected.size()));
+    std::vector<std::string> seen;
+    for (const auto& c : probe->calls)
+      seen.push_back(c.what);
+    EXPECT_EQ(seen, expected) << "press at " << p.time;
   }
+}
+
+TEST_F(X11WindowTest, TextEntryTakesTheKeyboardAndHandsItBackWhenItCloses)
+{
+  ASSERT_NE(Open(), nullptr) << Graphics().GetWindowError();
+  const Window before = Focus();
+  ASSERT_NE(before, mEditor);
+  PumpFor(30);
+  EXPECT_EQ(Focus(), before) << "no box, no focus taken";
+
+  Graphics().CreateTextEntry(*probe, IRECT(10, 10, 60, 40), "1.0");
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mEditor; })) << "the box did not take the keyboard";
+  const ITextEntryControl* box = Graphics().GetTextEntryControl();
+  for (KeySym ks : {XK_BackSpace, XK_minus, XK_2, XK_period, XK_5, XK_Left, XK_BackSpace})
+    SendKey(ks);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return box->GetText() == "-25"; })) << "the box holds \"" << box->GetText() << '"';
+  EXPECT_EQ(box->GetCaret(), 2);
+  SendKey(XK_Return);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Graphics().TextEntryIsOpen(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == before; })) << "the keyboard was not handed back";
+
+  // The window losing the keyboard cancels the box, and the focus stays
+  // where it went.
+  Graphics().CreateTextEntry(*probe, IRECT(10, 10, 60, 40), "1.0");
+  ASSERT_TRUE(PumpUntil([&] { return Focus() == mEditor; }));
+  PumpFor(30);
+  XSetInputFocus(mHost, mParent, RevertToParent, CurrentTime);
+  XSync(mHost, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Graphics().TextEntryIsOpen(); })) << "focus loss did not cancel the box";
+  PumpFor(30);
+  EXPECT_EQ(Focus(), mParent);
 }
 
 TEST_F(X11WindowTest, CornerHandleDragResizesTheWindow)

@@ -143,6 +143,9 @@ const std::vector<Setting> kBetweenB = {
   {kParamHighGain, 0.07}, {kParamHighFrequency, 1},
 };
 
+// gtest names a failing case by this.
+void PrintTo(const GoldenCase& gc, std::ostream* os) { *os << gc.name; }
+
 std::vector<GoldenCase> Cases()
 {
   std::vector<GoldenCase> cases = {

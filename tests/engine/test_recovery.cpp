@@ -154,19 +154,20 @@ TEST(NonFiniteRecovery, AnOverflowIntoTheDecimatorEndsWithItsBlock)
     ASSERT_TRUE(std::isfinite(v));
 }
 
-// A value left in a half-band filter's line while oversampling is off moves
-// nowhere and touches no recursive state; the check at the end of the block
-// finds it all the same, so turning oversampling on brings back no NaN.
+// A value in the newest entries of a half-band filter's line, with
+// oversampling off, moves nowhere and touches no recursive state; the check at
+// the end of the block finds it all the same, so turning oversampling on
+// brings back no NaN.
 TEST(NonFiniteRecovery, AValueLeftInAHalfbandLineIsClearedToo)
 {
   for (const bool upsampler : {true, false})
   {
     SCOPED_TRACE(upsampler ? "interpolator" : "anti-alias filter");
     HostHarness h(2);
-    const Channels in = {Noise(256, 0.3f, 7), Noise(256, 0.3f, 8)};
+    const Channels in = {Noise(16, 0.3f, 7), Noise(16, 0.3f, 8)};
     h.Render(in);
     HalfbandFir& fir = upsampler ? h.Plug().mUpsampleFir[1] : h.Plug().mDownsampleFir[1];
-    fir.mDelay[100] = std::numeric_limits<double>::quiet_NaN();
+    fir.mDelay[1] = std::numeric_limits<double>::quiet_NaN();
     const Channels off = h.Render(in);
     h.Set(kParamOversampling, 1.0);
     const Channels on = h.Render(in);

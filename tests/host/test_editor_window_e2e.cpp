@@ -1,8 +1,8 @@
 // velm-host's editor window as a user works it, on a virtual X server with no
-// window manager: a knob dragged, a switch clicked and the corner handle
-// dragged with xdotool, the window captured with xwd and converted with
-// ImageMagick, then closed through the window manager's close message; the
-// state saved on close holds what was done.
+// window manager: a knob dragged, a switch clicked, the corner handle dragged
+// and values typed into a knob's text-entry box with xdotool, the window
+// captured with xwd and converted with ImageMagick, then closed through the
+// window manager's close message; the state saved on close holds what was done.
 
 #include "../editor/XvfbServer.h"
 
@@ -197,6 +197,8 @@ bool FindWindows(Display* dpy, const char* name, Window& top, Window& child)
 // The editor's controls (points at scale 1, which is pixels on this display).
 constexpr int kKnobLeft = 237, kKnobTop = 161, kKnobSize = 65;                     // "Input"
 constexpr int kSwitchLeft = 206, kSwitchTop = 478, kSwitchW = 125, kSwitchH = 15;  // "Oversampling"
+constexpr int kLowGainLeft = 107, kLowGainTop = 403;                               // "Low Gain", a knob
+constexpr int kLowFreqLeft = 58, kLowFreqTop = 386, kSwitchSide = 27;              // "Low Frequency"
 constexpr int kEditorW = 362, kEditorH = 506;
 constexpr int kDragUp = 52;  // pixels: 52 / 65 / 4 of the range
 constexpr double kInputRangeDb = 30.0;
@@ -205,6 +207,8 @@ constexpr double kScaleAfterResize = 1.5;
 constexpr size_t kStateBytes = 124;
 constexpr size_t kParamsAt = 12;
 constexpr int kInputIndex = 0;
+constexpr int kLowGainIndex = 2;
+constexpr int kLowFrequencyIndex = 10;
 constexpr int kOversamplingIndex = 12;
 
 template <typename T>
@@ -223,62 +227,110 @@ protected:
     char pattern[] = "/tmp/velm-editor-window-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
+    const std::string why = server.Start();
+    if (!why.empty())
+      GTEST_SKIP() << "no X server for the editor window: " << why;
+    for (const char* tool : {"xdotool", "xwd", "convert"})
+      ASSERT_EQ(Shell(std::string("command -v ") + tool + " >/dev/null"), 0)
+        << tool << " is missing (scripts/deps.sh installs it)";
+    display.reset(XOpenDisplay(nullptr));
+    ASSERT_NE(display, nullptr);
+    dpy = display.get();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override
+  {
+    host.reset();
+    display.reset();
+    fs::remove_all(dir);
+  }
+
+  // Starts velm-host's editor, saving its state on close to state, and waits
+  // for the window and its first frame.
+  void Launch(const fs::path& state)
+  {
+    host = std::make_unique<HostProcess>(
+      std::vector<std::string>{VELM_HOST_EXE, "editor", "--plugin", VELM_PLUGIN_PATH, "--save-state", state.string()},
+      dir / "stderr.txt");
+    ASSERT_TRUE(host->Started());
+    ASSERT_TRUE(WaitFor([&] { return !host->Running() || FindWindows(dpy, "VELM", top, editor); }) && host->Running())
+      << "no editor window; velm-host: " << host->Stderr();
+    Window unused = 0;
+    ASSERT_TRUE(XTranslateCoordinates(dpy, editor, DefaultRootWindow(dpy), 0, 0, &ex, &ey, &unused));
+    ASSERT_TRUE(WaitFor([&] { return DistinctColours(Pixels(dpy, editor, kKnobLeft, kKnobTop, kKnobSize, kKnobSize)) > 16; }))
+      << "the editor drew nothing";
+  }
+
+  // Closes the window through the window manager's close message and returns
+  // the state velm-host saved.
+  std::string CloseAndReadState(const fs::path& state)
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = top;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    EXPECT_TRUE(XSendEvent(dpy, top, False, NoEventMask, &ev));
+    XSync(dpy, False);
+    EXPECT_TRUE(WaitFor([&] { return !host->Running(); })) << "velm-host did not end when its window closed";
+    EXPECT_EQ(host->ExitStatus(), 0) << host->Stderr();
+    return ReadFile(state);
+  }
+
+  int Xdotool(const std::string& args) { return Shell("xdotool " + args + " >/dev/null 2>&1"); }
+  // A point of the editor (points at scale 1) on the screen, for xdotool.
+  std::string At(int x, int y) const { return std::to_string(ex + x) + " " + std::to_string(ey + y); }
+  // A screenshot of the host window, as a user's screenshot tool takes it.
+  void Screenshot(const fs::path& png)
+  {
+    ASSERT_EQ(Shell("xwd -silent -id " + std::to_string(top) + " | convert xwd:- " + Quote(png.string())), 0);
+  }
 
   fs::path dir;
+  velm_test::XvfbServer server;
+  std::unique_ptr<Display, DisplayCloser> display;
+  Display* dpy = nullptr;
+  std::unique_ptr<HostProcess> host;
+  Window top = 0, editor = 0;
+  int ex = 0, ey = 0;  // the editor's top-left corner on the screen
 };
+
+// An image file's pixels as 0xAABBGGRR words; empty when it cannot be read.
+std::vector<uint32_t> LoadPng(const fs::path& png, int& w, int& h)
+{
+  int channels = 0;
+  unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+  std::vector<uint32_t> px;
+  if (!pixels)
+    return px;
+  px.resize(static_cast<size_t>(w) * h);
+  std::memcpy(px.data(), pixels, px.size() * 4);
+  stbi_image_free(pixels);
+  return px;
+}
 
 TEST_F(EditorWindowEndToEnd, KnobSwitchAndCornerHandleEditsAreInTheStateSavedOnClose)
 {
-  velm_test::XvfbServer server;
-  const std::string why = server.Start();
-  if (!why.empty())
-    GTEST_SKIP() << "no X server for the editor window: " << why;
-  for (const char* tool : {"xdotool", "xwd", "convert"})
-    ASSERT_EQ(Shell(std::string("command -v ") + tool + " >/dev/null"), 0)
-      << tool << " is missing (scripts/deps.sh installs it)";
-
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-  ASSERT_NE(display, nullptr);
-  Display* dpy = display.get();
-
   const fs::path state = dir / "edited.state";
-  HostProcess host({VELM_HOST_EXE, "editor", "--plugin", VELM_PLUGIN_PATH, "--save-state", state.string()},
-                   dir / "stderr.txt");
-  ASSERT_TRUE(host.Started());
-
-  Window top = 0, editor = 0;
-  ASSERT_TRUE(WaitFor([&] { return !host.Running() || FindWindows(dpy, "VELM", top, editor); }) && host.Running())
-    << "no editor window; velm-host: " << host.Stderr();
-  int ex = 0, ey = 0;  // the editor's top-left corner on the screen
-  Window unused = 0;
-  ASSERT_TRUE(XTranslateCoordinates(dpy, editor, DefaultRootWindow(dpy), 0, 0, &ex, &ey, &unused));
+  ASSERT_NO_FATAL_FAILURE(Launch(state));
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(dpy, top, &a));
   EXPECT_EQ(a.width, kEditorW);
   EXPECT_EQ(a.height, kEditorH);
 
-  // The first frame shown: the knob's image, not the empty window.
-  std::vector<unsigned long> knob, toggle;
-  ASSERT_TRUE(WaitFor([&] {
-    knob = Pixels(dpy, editor, kKnobLeft, kKnobTop, kKnobSize, kKnobSize);
-    return DistinctColours(knob) > 16;
-  })) << "the editor drew nothing";
-  toggle = Pixels(dpy, editor, kSwitchLeft, kSwitchTop, kSwitchW, kSwitchH);
+  const std::vector<unsigned long> knob = Pixels(dpy, editor, kKnobLeft, kKnobTop, kKnobSize, kKnobSize);
+  const std::vector<unsigned long> toggle = Pixels(dpy, editor, kSwitchLeft, kSwitchTop, kSwitchW, kSwitchH);
   ASSERT_FALSE(toggle.empty());
 
-  const auto xdotool = [&](const std::string& args) { return Shell("xdotool " + args + " >/dev/null 2>&1"); };
-  const auto at = [&](int x, int y) { return std::to_string(ex + x) + " " + std::to_string(ey + y); };
-
   const int knobX = kKnobLeft + kKnobSize / 2, knobY = kKnobTop + kKnobSize / 2;
-  ASSERT_EQ(xdotool("mousemove " + at(knobX, knobY) + " mousedown 1 mousemove " + at(knobX, knobY - kDragUp) +
+  ASSERT_EQ(Xdotool("mousemove " + At(knobX, knobY) + " mousedown 1 mousemove " + At(knobX, knobY - kDragUp) +
                     " mouseup 1"),
             0);
   EXPECT_TRUE(WaitFor([&] { return Pixels(dpy, editor, kKnobLeft, kKnobTop, kKnobSize, kKnobSize) != knob; }))
     << "the knob did not turn";
 
-  ASSERT_EQ(xdotool("mousemove " + at(kSwitchLeft + kSwitchW / 2, kSwitchTop + kSwitchH / 2) + " click 1"), 0);
+  ASSERT_EQ(Xdotool("mousemove " + At(kSwitchLeft + kSwitchW / 2, kSwitchTop + kSwitchH / 2) + " click 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return Pixels(dpy, editor, kSwitchLeft, kSwitchTop, kSwitchW, kSwitchH) != toggle; }))
     << "the switch did not change";
 
@@ -286,8 +338,8 @@ TEST_F(EditorWindowEndToEnd, KnobSwitchAndCornerHandleEditsAreInTheStateSavedOnC
   // from the editor's top-left corner to 1.5 times its distance.
   const int cornerX = kEditorW - 10, cornerY = kEditorH - 10;
   const auto scaled = [](int v) { return static_cast<int>(std::lround(v * kScaleAfterResize)); };
-  ASSERT_EQ(xdotool("mousemove " + at(cornerX, cornerY) + " mousedown 1 mousemove " +
-                    at(scaled(cornerX), scaled(cornerY)) + " mouseup 1"),
+  ASSERT_EQ(Xdotool("mousemove " + At(cornerX, cornerY) + " mousedown 1 mousemove " +
+                    At(scaled(cornerX), scaled(cornerY)) + " mouseup 1"),
             0);
   ASSERT_TRUE(WaitFor([&] {
     return XGetWindowAttributes(dpy, top, &a) && a.width > kEditorW * 1.4 && a.height > kEditorH * 1.4;
@@ -297,38 +349,16 @@ TEST_F(EditorWindowEndToEnd, KnobSwitchAndCornerHandleEditsAreInTheStateSavedOnC
     return XGetWindowAttributes(dpy, editor, &child) && child.width == a.width && child.height == a.height;
   })) << "the host window and the editor differ in size";
 
-  // What the window shows, as a user's screenshot tool takes it.
   const fs::path shot = dir / "window.png";
-  ASSERT_EQ(Shell("xwd -silent -id " + std::to_string(top) + " | convert xwd:- " + Quote(shot.string())), 0);
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
-  ASSERT_NE(pixels, nullptr) << "cannot decode the screenshot";
-  std::set<uint32_t> colours;
-  for (int i = 0; i < w * h; ++i)
-  {
-    uint32_t c;
-    std::memcpy(&c, pixels + static_cast<size_t>(i) * 4, 4);
-    colours.insert(c);
-  }
-  stbi_image_free(pixels);
+  ASSERT_NO_FATAL_FAILURE(Screenshot(shot));
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = LoadPng(shot, w, h);
+  ASSERT_FALSE(pixels.empty()) << "cannot decode the screenshot";
   EXPECT_EQ(w, a.width);
   EXPECT_EQ(h, a.height);
-  EXPECT_GT(colours.size(), 256u) << "the screenshot shows no panel";
+  EXPECT_GT(std::set<uint32_t>(pixels.begin(), pixels.end()).size(), 256u) << "the screenshot shows no panel";
 
-  // The window manager's close button.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = top;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  ASSERT_TRUE(XSendEvent(dpy, top, False, NoEventMask, &ev));
-  XSync(dpy, False);
-  ASSERT_TRUE(WaitFor([&] { return !host.Running(); })) << "velm-host did not end when its window closed";
-  ASSERT_EQ(host.ExitStatus(), 0) << host.Stderr();
-
-  const std::string saved = ReadFile(state);
+  const std::string saved = CloseAndReadState(state);
   ASSERT_EQ(saved.size(), kStateBytes);
   EXPECT_EQ(ReadAt<int32_t>(saved, 0), kEditorW);
   EXPECT_EQ(ReadAt<int32_t>(saved, 4), kEditorH);
@@ -339,6 +369,62 @@ TEST_F(EditorWindowEndToEnd, KnobSwitchAndCornerHandleEditsAreInTheStateSavedOnC
   // 0 dB at rest; a pixel either way of rounding is 30 / 260 dB.
   EXPECT_NEAR(ReadAt<double>(saved, kParamsAt + 8 * kInputIndex), kDragUp / 65.0 / 4.0 * kInputRangeDb, 0.15);
   EXPECT_EQ(ReadAt<double>(saved, kParamsAt + 8 * kOversamplingIndex), 1.0);
+}
+
+TEST_F(EditorWindowEndToEnd, ValuesTypedIntoAKnobsTextEntryAreInTheStateSavedOnClose)
+{
+  const fs::path state = dir / "typed.state";
+  ASSERT_NO_FATAL_FAILURE(Launch(state));
+  const int knobX = kLowGainLeft + kKnobSize / 2, knobY = kLowGainTop + kKnobSize / 2;
+  // The box spans the knob's width across its middle, white (the style's
+  // text-entry background) at its left end where no text is.
+  const auto boxShown = [&] {
+    const std::vector<unsigned long> px = Pixels(dpy, editor, kLowGainLeft + 1, knobY, 1, 1);
+    return !px.empty() && (px[0] & 0xffffff) == 0xffffff;
+  };
+  const auto rightClickKnob = [&] {
+    ASSERT_EQ(Xdotool("mousemove " + At(knobX, knobY) + " click 3"), 0);
+    ASSERT_TRUE(WaitFor(boxShown)) << "no text-entry box over the knob";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(rightClickKnob());
+  // What the user sees with the box open: the box over the knob, the rest of
+  // the knob's image around it.
+  const fs::path shot = dir / "text-entry.png";
+  ASSERT_NO_FATAL_FAILURE(Screenshot(shot));
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = LoadPng(shot, w, h);
+  ASSERT_EQ(w, kEditorW);
+  ASSERT_EQ(h, kEditorH);
+  const auto shotAt = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x] & 0xffffff; };
+  EXPECT_EQ(shotAt(kLowGainLeft + 1, knobY), 0xffffffu) << "box at the knob's left edge";
+  EXPECT_EQ(shotAt(kLowGainLeft + kKnobSize - 2, knobY), 0xffffffu) << "box at the knob's right edge";
+  EXPECT_NE(shotAt(kLowGainLeft - 2, knobY), 0xffffffu) << "nothing of the box left of the knob";
+  EXPECT_NE(shotAt(knobX, kLowGainTop + 4), 0xffffffu) << "the knob's top is not covered";
+  int dark = 0;
+  for (int x = kLowGainLeft; x < kLowGainLeft + kKnobSize; ++x)
+    dark += (shotAt(x, knobY) & 0xff) < 80;
+  EXPECT_GT(dark, 3) << "the value text \"0.0\" in the box";
+
+  ASSERT_EQ(Xdotool("type --delay 20 3.5"), 0);
+  ASSERT_EQ(Xdotool("key Return"), 0);
+  ASSERT_TRUE(WaitFor([&] { return !boxShown(); })) << "Enter did not close the box";
+
+  ASSERT_NO_FATAL_FAILURE(rightClickKnob());
+  ASSERT_EQ(Xdotool("type --delay 20 9"), 0);
+  ASSERT_EQ(Xdotool("key Escape"), 0);
+  ASSERT_TRUE(WaitFor([&] { return !boxShown(); })) << "Escape did not close the box";
+
+  // A right click on a switch changes nothing and opens nothing.
+  const std::vector<unsigned long> before = Pixels(dpy, editor, kLowFreqLeft, kLowFreqTop, kSwitchSide, kSwitchSide);
+  ASSERT_EQ(Xdotool("mousemove " + At(kLowFreqLeft + kSwitchSide / 2, kLowFreqTop + kSwitchSide / 2) + " click 3"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Pixels(dpy, editor, kLowFreqLeft, kLowFreqTop, kSwitchSide, kSwitchSide), before);
+
+  const std::string saved = CloseAndReadState(state);
+  ASSERT_EQ(saved.size(), kStateBytes);
+  EXPECT_NEAR(ReadAt<double>(saved, kParamsAt + 8 * kLowGainIndex), 3.5, 1e-12) << "typed 3.5, then 9 cancelled";
+  EXPECT_EQ(ReadAt<double>(saved, kParamsAt + 8 * kLowFrequencyIndex), 0.0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The host's editor window on a virtual X server: it follows its child's size
 // and reports the window manager's close request; without a display it fails
 // with a clear error. The plug-in's editor opened in it, and refused where it
-// cannot open.
+// cannot open; the editor's view size, which the window is made at.
 
 #include "../editor/XvfbServer.h"
 
@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -193,11 +197,110 @@ TEST_F(HostEditorInWindow, AnEditorThatDoesNotOpenIsAnErrorAndLeavesNothingOpen)
 
   // Nothing of the failed openings stayed open: the editor opens in a window now.
   setenv("DISPLAY", display.c_str(), 1);
-  vhost::HostWindow window("VELM", 100, 100);
+  vhost::HostWindow window("VELM", 362, 506);
   vhost::HostEditor editor(effect, *instance, window.Handle());
-  // The window takes the size the editor opened at.
-  EXPECT_TRUE(PumpUntil([&] { return window.Width() == 362 && window.Height() == 506; }))
-    << window.Width() << " x " << window.Height();
+}
+
+// The state with its editor block replaced.
+std::vector<unsigned char> WithEditorBlock(std::vector<unsigned char> state, int32_t width, int32_t height,
+                                           float scale)
+{
+  EXPECT_GE(state.size(), 12u);
+  std::memcpy(state.data(), &width, 4);
+  std::memcpy(state.data() + 4, &height, 4);
+  std::memcpy(state.data() + 8, &scale, 4);
+  return state;
+}
+
+// What the editor object reports through the library's entry points: the
+// initial size before any opening, then the size a restored state makes it
+// open at (within the bounds), the open editor's size while open, and the
+// size it closed at.
+TEST_F(HostEditorInWindow, ViewSizeIsTheInitialThenTheRestoredThenTheOpenSize)
+{
+  vhost::HostEditor editor(effect, *instance);
+  const auto size = [&] {
+    const vhost::ViewSize v = editor.GetViewSize();
+    return std::pair{v.width, v.height};
+  };
+  EXPECT_EQ(size(), std::pair(362, 506));
+
+  struct Row
+  {
+    int32_t width, height;
+    float scale;
+    int viewWidth, viewHeight;
+  };
+  const Row rows[] = {
+    {362, 506, 2.0f, 724, 1012},
+    {362, 506, 1.0f, 362, 506},
+    {400, 560, 1.5f, 600, 840},
+    {1000, 2000, 3.0f, 1448, 2024}, // the bounds: 724 x 1012 at 2.0
+    {400, 560, -1.0f, 200, 280},    // a negative scale: half the initial one
+    {0, 560, 1.5f, 362, 506},       // a 0: the initial size
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " @ " << r.scale);
+    instance->LoadState(WithEditorBlock(instance->SaveState(), r.width, r.height, r.scale));
+    EXPECT_EQ(size(), std::pair(r.viewWidth, r.viewHeight));
+  }
+
+  // Open off screen at 2 pixels per point: the view size does not count the screen.
+  instance->LoadState(WithEditorBlock(instance->SaveState(), 362, 506, 2.0f));
+  {
+    vhost::HostEditor open(effect, *instance, 2.0f);
+    EXPECT_EQ(size(), std::pair(724, 1012));
+    EXPECT_EQ(open.Snapshot().width, 1448);
+    // A restore while open resizes the editor on its next timer tick.
+    instance->LoadState(WithEditorBlock(instance->SaveState(), 400, 560, 1.0f));
+    EXPECT_EQ(size(), std::pair(724, 1012));
+    EXPECT_TRUE(PumpUntil([&] { return size() == std::pair(400, 560); }));
+    EXPECT_EQ(open.GetViewSize().width, 400);
+  }
+  EXPECT_EQ(size(), std::pair(400, 560)); // as it closed
+}
+
+// velm-host's editor window is made at the view size: no later resize.
+TEST_F(HostEditorInWindow, TheWindowIsMadeAtTheViewSize)
+{
+  velm_test::XvfbServer server;
+  const std::string why = server.Start();
+  if (!why.empty())
+    GTEST_SKIP() << "no X server for the window tests: " << why;
+
+  for (float scale : {1.0f, 2.0f})
+  {
+    SCOPED_TRACE(scale);
+    instance->LoadState(WithEditorBlock(instance->SaveState(), 362, 506, scale));
+    vhost::EditorWindow editor(effect, *instance, "VELM");
+    const int w = static_cast<int>(362 * scale), h = static_cast<int>(506 * scale);
+    EXPECT_EQ(editor.Window().Width(), w);
+    EXPECT_EQ(editor.Window().Height(), h);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    XWindowAttributes a{};
+    const Window id = static_cast<Window>(reinterpret_cast<uintptr_t>(editor.Window().Handle()));
+    ASSERT_TRUE(XGetWindowAttributes(dpy, id, &a));
+    EXPECT_EQ(a.width, w);
+    EXPECT_EQ(a.height, h);
+    // The editor's window fills it, and nothing resizes either.
+    const auto childSize = [&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      XWindowAttributes c{};
+      if (XQueryTree(dpy, id, &root, &parent, &children, &n) && n == 1)
+        XGetWindowAttributes(dpy, children[0], &c);
+      if (children)
+        XFree(children);
+      return std::pair{c.width, c.height};
+    };
+    EXPECT_TRUE(PumpUntil([&] { return childSize() == std::pair(w, h); }));
+    PumpMessages(50);
+    ASSERT_TRUE(XGetWindowAttributes(dpy, id, &a));
+    EXPECT_EQ(std::pair(a.width, a.height), std::pair(w, h));
+    XCloseDisplay(dpy);
+  }
 }
 
 } // namespace

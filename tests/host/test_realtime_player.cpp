@@ -8,9 +8,14 @@
 #include <Win.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,12 +34,24 @@ TEST(RealtimePlayerTest, LoopsThroughTheFileUntilStopped)
   ASSERT_NE(stereo, nullptr);
   vhost::HostInstance instance(effect, *stereo, 48000.0);
 
-  vhost::AudioData input;
-  input.channels = 2;
-  input.sampleRate = 48000;
+  char path[] = "/tmp/velm-player-test-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::vector<float> samples;
   for (int i = 0; i < 1000; ++i)  // 1000 frames: about 21 ms
     for (int c = 0; c < 2; ++c)
-      input.samples.push_back(static_cast<float>(0.5 * std::sin(i * 0.1)));
+      samples.push_back(static_cast<float>(0.5 * std::sin(i * 0.1)));
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_float(file, samples.data(), 1000);
+  sf_close(file);
+  vhost::AudioFileReader input(path);
+  unlink(path);
 
   vhost::RealtimePlayer player(instance, input, 256);
   const auto end = Clock::now() + std::chrono::seconds(10);

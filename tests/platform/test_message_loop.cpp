@@ -1,11 +1,13 @@
 // The message loop's event sources: a readable descriptor runs its callback
 // inside PumpMessages of the thread that registered it, wakes a waiting loop,
-// and stops running once removed.
+// and stops running once removed. Its timers: killing one from another thread
+// waits for a callback in progress; a callback may kill its own timer.
 
 #include <Win.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -93,6 +95,71 @@ TEST(MessageLoopTest, TimersStillFireWhileSourcesAreIdle)
   KillTimer(timer);
   EXPECT_GE(ticks, 3);
   EXPECT_EQ(src.calls, 0);
+}
+
+// A timer's owner must be able to free what the callback uses once KillTimer
+// returns, even when another thread is inside that callback.
+TEST(MessageLoopTest, KillTimerWaitsForACallbackRunningOnAnotherThread)
+{
+  struct Tick
+  {
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+  };
+  Tick tick;
+  std::atomic<UINT_PTR> timer{0};
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    timer = SetTimer(
+      1,
+      [](void* p, UINT_PTR) {
+        auto* t = static_cast<Tick*>(p);
+        t->inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ++t->calls;
+        t->inside = false;
+      },
+      &tick);
+    while (!stop)
+      PumpMessages(5);
+  });
+  const auto start = Clock::now();
+  while (!tick.inside && Clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::yield();
+  ASSERT_TRUE(tick.inside);
+  EXPECT_EQ(KillTimer(timer), 1);
+  EXPECT_FALSE(tick.inside) << "KillTimer returned while the callback ran";
+  const int calls = tick.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(tick.calls, calls) << "the callback started again";
+  stop = true;
+  owner.join();
+  EXPECT_EQ(KillTimer(timer), 0) << "already killed";
+}
+
+TEST(MessageLoopTest, ACallbackMayKillItsOwnTimer)
+{
+  struct Self
+  {
+    UINT_PTR id = 0;
+    int calls = 0;
+  };
+  Self self;
+  self.id = SetTimer(
+    1,
+    [](void* p, UINT_PTR id) {
+      auto* s = static_cast<Self*>(p);
+      ++s->calls;
+      EXPECT_EQ(KillTimer(id), 1); // returns: the callback is this thread's own
+    },
+    &self);
+  ASSERT_NE(self.id, 0u);
+  const auto start = Clock::now();
+  while (self.calls == 0 && Clock::now() - start < std::chrono::seconds(5))
+    PumpMessages(5);
+  for (int i = 0; i < 5; ++i)
+    PumpMessages(5);
+  EXPECT_EQ(self.calls, 1);
 }
 
 TEST(MessageLoopTest, RemovedSourceDoesNotRunAgainEvenWhenRemovedByAnEarlierCallback)

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using iplug::IParam;
 
@@ -95,6 +100,81 @@ TEST_F(ParameterSet, ValueTexts)
   Change(kParamOversampling, 1.0);
   EXPECT_EQ(plug->ParamAt(kParamOversampling)->ValueText(), "Oversampling On");
   EXPECT_EQ(plug->ParamAt(kParamInput)->ValueText(-7.25), "-7.2");
+}
+
+TEST_F(ParameterSet, TypedTextToValue)
+{
+  constexpr double kJunk = NAN;  // no value: the text changes nothing
+  const struct
+  {
+    int index;
+    const char* text;
+    double value;
+  } cases[] = {
+    // A double with a label: the number in dB, the label optional.
+    {kParamLowGain, "3.5", 3.5},
+    {kParamLowGain, "3.5 dB", 3.5},
+    {kParamLowGain, "3.5dB", 3.5},
+    {kParamLowGain, "3.5 db", 3.5},
+    {kParamLowGain, "+3", 3.0},
+    {kParamLowGain, "-3.5", -3.5},
+    {kParamLowGain, " 6 ", 6.0},
+    {kParamLowGain, "\t-0.05 dB ", -0.05},  // between steps: kept
+    {kParamLowGain, ".5", 0.5},
+    {kParamLowGain, "5.", 5.0},
+    {kParamLowGain, "1e1", 10.0},
+    {kParamLowGain, "20", 15.0},  // out of range: clamped
+    {kParamLowGain, "-1e300 dB", -15.0},
+    {kParamLowGain, "3.5 kHz", kJunk},
+    {kParamLowGain, "3,5", kJunk},
+    {kParamLowGain, "3.5 dB dB", kJunk},
+    {kParamLowGain, "dB", kJunk},
+    {kParamLowGain, "+-3", kJunk},
+    {kParamLowGain, "- 3", kJunk},
+    {kParamLowGain, "0x10", kJunk},
+    {kParamLowGain, "3.5.1", kJunk},
+    // The kHz knob takes kHz.
+    {kParamHighMidFrequency, "7.5", 7.5},
+    {kParamHighMidFrequency, "7.5 kHz", 7.5},
+    {kParamHighMidFrequency, "7.5KHZ", 7.5},
+    {kParamHighMidFrequency, "0.5", 1.0},
+    {kParamHighMidFrequency, "7500 Hz", kJunk},
+    {kParamLowMidFrequency, "250.4 Hz", 250.4},  // a step of 1 only sets the display
+    // A switch with display texts takes them, and its numbers.
+    {kParamOversampling, "Oversampling On", 1.0},
+    {kParamOversampling, " oversampling off ", 0.0},
+    {kParamOversampling, "1", 1.0},
+    {kParamOversampling, "0.5", 1.0},  // rounded to the step, halves away from zero
+    {kParamOversampling, "0.49", 0.0},
+    {kParamOversampling, "7", 1.0},
+    {kParamOversampling, "On", kJunk},
+    {kParamOversampling, "Oversampling", kJunk},
+    // A switch without them: numbers only, and no label to type.
+    {kParamBypass, "0", 0.0},
+    {kParamBypass, "-1", 0.0},
+    {kParamBypass, "1 dB", kJunk},
+    // What is no value at all.
+    {kParamInput, "", kJunk},
+    {kParamInput, "   ", kJunk},
+    {kParamInput, "abc", kJunk},
+    {kParamInput, "nan", kJunk},
+    {kParamInput, "inf", kJunk},
+    {kParamInput, "-infinity", kJunk},
+    {kParamInput, "1e400", kJunk},
+    {kParamInput, "1e", kJunk},
+  };
+  for (const auto& c : cases)
+  {
+    const IParam* p = plug->ParamAt(c.index);
+    const std::optional<double> v = p->ValueFromText(c.text);
+    if (std::isnan(c.value))
+      EXPECT_FALSE(v) << p->Name() << " \"" << c.text << "\" gave " << v.value_or(0.0);
+    else
+    {
+      ASSERT_TRUE(v) << p->Name() << " \"" << c.text << '"';
+      EXPECT_EQ(*v, c.value) << p->Name() << " \"" << c.text << '"';
+    }
+  }
 }
 
 TEST_F(ParameterSet, ConstrainingAndNormalisedMapping)
@@ -243,4 +323,107 @@ TEST_F(ParameterSet, EditorPathStoresThenCallsTheHandler)
   EXPECT_EQ(plug->mOversamplingSteps, 2);
   plug->SetParamFromEditor(kParamInput, 1.0);
   EXPECT_EQ(plug->mInputGain, std::pow(10.0, 0.75));
+}
+
+namespace {
+
+// The derived processing values, all of them.
+struct Derived
+{
+  double inputGain, outputGain, lowGainDb, lowMidFreqHz, lowMidGainDb, highMidFreqKHz, highMidGainDb, highGainDb;
+  int32_t bypass;
+  double highpassFreqHz, highpassQ, lowFreqSwitch;
+  int32_t highFreqSelect, oversamplingSteps, latencySamples;
+
+  bool operator==(const Derived&) const = default;
+};
+
+Derived Read(const VELM& p)
+{
+  return {p.mInputGain,      p.mOutputGain,    p.mLowGainDb,     p.mLowMidFreqHz,       p.mLowMidGainDb,
+          p.mHighMidFreqKHz, p.mHighMidGainDb, p.mHighGainDb,    p.mBypassSwitch,       p.mHighpassFreqHz,
+          p.mHighpassQ,      p.mLowFreqSwitch, p.mHighFreqSelect, p.mOversamplingSteps, p.mLatencySamples};
+}
+
+std::ostream& operator<<(std::ostream& os, const Derived& d)
+{
+  return os << std::setprecision(17) << "{" << d.inputGain << " " << d.outputGain << " " << d.lowGainDb << " "
+            << d.lowMidFreqHz << " " << d.lowMidGainDb << " " << d.highMidFreqKHz << " " << d.highMidGainDb << " "
+            << d.highGainDb << " | " << d.bypass << " " << d.highpassFreqHz << " " << d.highpassQ << " "
+            << d.lowFreqSwitch << " " << d.highFreqSelect << " " << d.oversamplingSteps << " " << d.latencySamples
+            << "}";
+}
+
+// What the handler makes of a stored value, as the parameter set defines it:
+// the gains through pow(10, dB / 20), the other doubles unchanged in their
+// own units (kHz for "High Mid Frequency"), the switches as whole numbers.
+void Apply(Derived& d, int idx, double v)
+{
+  const int32_t whole = static_cast<int32_t>(v);
+  switch (idx)
+  {
+  case kParamInput: d.inputGain = std::pow(10.0, v / 20.0); break;
+  case kParamOutput: d.outputGain = std::pow(10.0, v / 20.0); break;
+  case kParamLowGain: d.lowGainDb = v; break;
+  case kParamLowMidFrequency: d.lowMidFreqHz = v; break;
+  case kParamLowMidGain: d.lowMidGainDb = v; break;
+  case kParamHighMidFrequency: d.highMidFreqKHz = v; break;
+  case kParamHighMidGain: d.highMidGainDb = v; break;
+  case kParamHighGain: d.highGainDb = v; break;
+  case kParamBypass: d.bypass = whole; break;
+  case kParamHighpassFilter:
+    d.highpassFreqHz = whole ? 12.0 : 2.0;
+    d.highpassQ = whole ? 0.3 : 0.5;
+    break;
+  case kParamLowFrequency: d.lowFreqSwitch = whole ? 0.6 : 0.0; break;
+  case kParamHighFrequency: d.highFreqSelect = whole; break;
+  case kParamOversampling:
+    d.oversamplingSteps = whole ? 2 : 0;
+    d.latencySamples = whole ? 80 : 16;
+    break;
+  }
+}
+
+struct ValueCase
+{
+  int idx;
+  std::vector<double> values; // applied in this order
+};
+
+// Each parameter at both ends, between its steps and back; every switch
+// goes both ways twice.
+const ValueCase kValueCases[] = {
+  {kParamInput, {-15.0, 15.0, 0.05, -7.23, 14.99, 0.0}},
+  {kParamOutput, {-15.0, 15.0, 0.05, -7.23, 14.99, 0.0}},
+  {kParamLowGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamLowMidFrequency, {100.0, 1500.0, 100.5, 999.99, 1234.5678}},
+  {kParamLowMidGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamHighMidFrequency, {1.0, 15.0, 5.005, 12.3456, 1.001, 14.995}},
+  {kParamHighMidGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamHighGain, {-15.0, 15.0, 0.05, -7.23, 14.99}},
+  {kParamBypass, {0.0, 1.0, 0.0, 1.0}},
+  {kParamHighpassFilter, {1.0, 0.0, 1.0, 0.0}},
+  {kParamLowFrequency, {1.0, 0.0, 1.0, 0.0}},
+  {kParamHighFrequency, {1.0, 0.0, 1.0, 0.0}},
+  {kParamOversampling, {1.0, 0.0, 1.0, 0.0}},
+};
+
+} // namespace
+
+// Every parameter, one value after the other: after each change every derived
+// value is what the definition gives, the changed one included, the others
+// untouched. Values between steps pass unrounded.
+TEST_F(ParameterSet, HandlerMapsEveryValueOfEveryParameter)
+{
+  Derived expected{1.0, 1.0, 0.0, 500.0, 0.0, 5.0, 0.0, 0.0, 1, 2.0, 0.5, 0.0, 0, 0, 16};
+  ASSERT_EQ(Read(*plug), expected) << "start values";
+  for (const ValueCase& c : kValueCases)
+    for (double v : c.values)
+    {
+      SCOPED_TRACE(testing::Message() << "parameter " << c.idx << " = " << v);
+      Change(c.idx, v);
+      ASSERT_EQ(plug->ParamAt(c.idx)->CurrentValue(), v) << "stored as set";
+      Apply(expected, c.idx, v);
+      EXPECT_EQ(Read(*plug), expected);
+    }
 }

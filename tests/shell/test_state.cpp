@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -151,6 +152,7 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
     {100, 100, 1.0f, 181, 253, 1.0f},    // lower bounds
     {362, 506, 3.0f, 362, 506, 2.0f},    // twice the initial scale
     {362, 506, 0.1f, 362, 506, 0.5f},    // half of it
+    {400, 2000, -1.5f, 400, 1012, 0.5f}, // a negative scale is clamped too, the size applied
     {0, 560, 1.5f, 362, 506, 1.0f},      // a 0: the initial size
     {400, 560, 0.0f, 362, 506, 1.0f},
   };
@@ -196,6 +198,7 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
     {0, 600, 1.2f, 400, 560, 1.5f},
     {500, 600, 0.0f, 400, 560, 1.5f},
     {1000, 600, 3.0f, 724, 600, 2.0f},
+    {100, 700, -2.0f, 181, 700, 0.5f},
   };
   int32_t w = kEditorWidth, h = kEditorHeight;
   float s = 1.0f;
@@ -216,18 +219,43 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
     w = r.w, h = r.h, s = r.s;
   }
 
-  // A restore's size that the editor never took before closing is remembered.
-  ASSERT_EQ(Restore(Current(450, 600, 1.25f).Bytes()), AAX_SUCCESS);
-  plug->CloseEditorWindow();
-  const StateImage closed = SaveImage();
-  EXPECT_EQ(closed.width, 450);
-  EXPECT_EQ(closed.height, 600);
-  EXPECT_EQ(closed.scale, 1.25f);
-  plug->OnTimer(); // nothing is left for a closed editor
-  EXPECT_EQ(SaveImage().width, 450);
-  OpenEditor(*plug);
-  EXPECT_EQ(plug->GetUI()->Width(), 450);
-  EXPECT_EQ(plug->GetUI()->GetDrawScale(), 1.25f);
+}
+
+// A restore's size that the open editor never took before it closed is
+// remembered as the editor would have taken it, within the bounds, so a save
+// writes a size that an editor can have.
+TEST_F(StateChunk, RestoreWhileOpenThenCloseBeforeTheTickRemembersTheBoundedSize)
+{
+  struct Row
+  {
+    int32_t width, height;
+    float scale;
+    int32_t w, h;
+    float s;
+  };
+  const Row rows[] = {
+    {450, 600, 1.25f, 450, 600, 1.25f},
+    {1000, 2000, 3.0f, 724, 1012, 2.0f},
+    {10, 20, -4.0f, 181, 253, 0.5f},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " @ " << r.scale);
+    OpenEditor(*plug);
+    ASSERT_EQ(Restore(Current(r.width, r.height, r.scale).Bytes()), AAX_SUCCESS);
+    plug->CloseEditorWindow();
+    const StateImage closed = SaveImage();
+    EXPECT_EQ(closed.width, r.w);
+    EXPECT_EQ(closed.height, r.h);
+    EXPECT_EQ(closed.scale, r.s);
+    plug->OnTimer(); // nothing is left for a closed editor
+    EXPECT_EQ(SaveImage().width, r.w);
+    OpenEditor(*plug);
+    EXPECT_EQ(plug->GetUI()->Width(), r.w);
+    EXPECT_EQ(plug->GetUI()->Height(), r.h);
+    EXPECT_EQ(plug->GetUI()->GetDrawScale(), r.s);
+    plug->CloseEditorWindow();
+  }
 }
 
 // The corner resizer changes the scale inside the graphics layer; a save on
@@ -423,6 +451,41 @@ TEST_F(StateChunk, CompareLooksAtTheValuesOnly)
 
   // A chunk of another identifier counts as equal.
   EXPECT_TRUE(Compare(saved, kChunkId + 1));
+}
+
+// The compare rounds the stored and the current value to float32 each, then
+// subtracts in float32. Far from 1, where one float32 step is wider than the
+// 1e-5 bound, that decides the answer both ways.
+TEST_F(StateChunk, CompareRoundsEachValueToFloat32BeforeSubtracting)
+{
+  // Float32 steps: 2^-14 (6.1e-5) from 512 to 1024, 2^-13 (1.2e-4) from 1024 to 2048.
+  const double at1000 = 1000.0, step1000 = 1.0 / 16384.0;
+  const double at1400 = 1400.0, step1400 = 1.0 / 8192.0;
+  const struct
+  {
+    double current, stored;
+    bool equal;
+  } cases[] = {
+    // 2.5e-5 and 6e-5 apart, yet within half a step: the same float32.
+    {at1000, at1000 + 2.5e-5, true},
+    {at1000, at1000 - 2.5e-5, true},
+    {at1400, at1400 + 6e-5, true},
+    {at1400 + 6e-5, at1400 - 6e-5, true},
+    // 4e-6 apart, but on either side of the middle between two steps.
+    {at1000 + step1000 / 2 - 2e-6, at1000 + step1000 / 2 + 2e-6, false},
+    {at1400 + step1400 / 2 + 2e-6, at1400 + step1400 / 2 - 2e-6, false},
+    // One whole step apart.
+    {at1000, at1000 + step1000, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.current << " against " << c.stored);
+    plug->ParamAt(kParamLowMidFrequency)->Set(c.current);
+    ASSERT_EQ(Value(kParamLowMidFrequency), c.current);
+    StateImage image = Current();
+    image.values[kParamLowMidFrequency] = c.stored;
+    EXPECT_EQ(Compare(image.Bytes()), c.equal);
+  }
 }
 
 // The compare reads only the record's data; too short to hold every value is unequal.

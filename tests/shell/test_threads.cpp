@@ -1,6 +1,7 @@
-// Creation on several host threads at once, and parameter changes from the
-// host and the editor while the audio thread renders blocks. Also built and
-// run under ThreadSanitizer.
+// Creation on several host threads at once, parameter changes from the host
+// and the editor while the audio thread renders blocks, and a release from a
+// host thread while the UI thread's timer ticks. Also built and run under
+// ThreadSanitizer.
 
 #include "FakeController.h"
 #include "Probe.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <latch>
 #include <string>
@@ -123,4 +125,88 @@ TEST(ParameterChanges, FromHostAndEditorWhileBlocksRun)
   EXPECT_GE(plug->mInputGain, std::pow(10.0, -0.75));
   EXPECT_LE(plug->mInputGain, std::pow(10.0, 0.75));
   EXPECT_TRUE(plug->mLatencySamples == 16 || plug->mLatencySamples == 80);
+}
+
+// A plug-in whose timer ticks take a while and note whether one of them ever
+// ran on while the object was being destroyed. What it notes lives outside
+// the object, which is gone when the test looks.
+struct TickWatch
+{
+  std::atomic<int> ticks{0};
+  std::atomic<bool> inTick{false};
+  std::atomic<bool> destroying{false};
+  std::atomic<bool> tickSawDestruction{false};
+};
+
+class SlowTickPlugin : public VELM
+{
+public:
+  SlowTickPlugin(const iplug::HostInstanceInfo* info, TickWatch& watch) : VELM(info), mWatch(watch) {}
+  // The first destructor to run: from here on no tick may be in progress.
+  ~SlowTickPlugin() override
+  {
+    mWatch.destroying = true;
+    if (mWatch.inTick)
+      mWatch.tickSawDestruction = true;
+  }
+
+protected:
+  void OnIdle() override
+  {
+    mWatch.inTick = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mTickCount = mWatch.ticks.fetch_add(1) + 1; // a member of the derived object
+    VELM::OnIdle();
+    if (mWatch.destroying)
+      mWatch.tickSawDestruction = true;
+    mWatch.inTick = false;
+  }
+
+private:
+  TickWatch& mWatch;
+  int mTickCount = 0;
+};
+
+// A host may release an instance from another thread than the one that made
+// it, whose message loop runs the 20 ms timer: the release waits for a tick in
+// progress, and no tick runs once destruction has begun.
+TEST(Teardown, ReleaseFromAnotherThreadWhileTicksRun)
+{
+  constexpr int kInstances = 4;
+  for (int round = 0; round < kInstances; ++round)
+  {
+    SCOPED_TRACE(round);
+    FakeController host;
+    TickWatch watch;
+    iplug::HostInstanceInfo info;
+    // This thread is the UI thread: it makes the object, so the timer is its own.
+    auto* plug = new SlowTickPlugin(&info, watch);
+    ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
+
+    std::atomic<bool> released{false};
+    std::thread hostThread([&] {
+      // Parameter changes queued for the ticks meanwhile.
+      for (int n = 0; watch.ticks < 2 || !watch.inTick; ++n)
+      {
+        const std::string id = std::to_string(1 + n % 13);
+        plug->SetParameterNormalizedValue(id.c_str(), (n % 7) / 6.0);
+        std::this_thread::yield();
+      }
+      // A tick is running now, on the UI thread.
+      EXPECT_EQ(plug->Release(), 0u);
+      released = true;
+    });
+    while (!released)
+      PumpMessages(2);
+    hostThread.join();
+    const int ticks = watch.ticks;
+    for (int i = 0; i < 3; ++i)
+      PumpMessages(25);
+
+    EXPECT_TRUE(watch.destroying);
+    EXPECT_FALSE(watch.tickSawDestruction);
+    EXPECT_FALSE(watch.inTick);
+    EXPECT_EQ(watch.ticks, ticks) << "a tick ran after the release";
+    EXPECT_EQ(host.Refs(), 0u);
+  }
 }

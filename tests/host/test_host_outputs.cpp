@@ -1,0 +1,487 @@
+// velm-host and the user's files: an output that is an input, a failure late
+// in a command, targets that are read-only, folders, devices, FIFOs or
+// symbolic links, a full disk, a signal in the middle of a render, long
+// names, truncated input and non-finite output. Each case runs in a fixture
+// folder of its own; a failing command must leave its folder as it was.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string Quote(const std::string& arg)
+{
+  std::string quoted = "'";
+  for (char c : arg)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteWav(const fs::path& path, int channels, const std::vector<float>& samples)
+{
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels)));
+  sf_close(file);
+}
+
+std::vector<float> Sine(int channels, size_t frames)
+{
+  std::vector<float> samples;
+  for (size_t n = 0; n < frames; ++n)
+    for (int c = 0; c < channels; ++c)
+      samples.push_back(static_cast<float>(0.25 * std::sin(0.05 * static_cast<double>(n))));
+  return samples;
+}
+
+struct Audio
+{
+  int channels = 0;
+  int64_t frames = -1; // -1: not readable
+  std::vector<float> samples;
+};
+
+Audio ReadWav(const fs::path& path)
+{
+  SF_INFO info{};
+  Audio audio;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file)
+    return audio;
+  audio.channels = info.channels;
+  audio.frames = info.frames;
+  audio.samples.resize(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(file, audio.samples.data(), info.frames);
+  sf_close(file);
+  return audio;
+}
+
+// Everything in a folder: a file's bytes, a link's target, or its kind.
+std::map<std::string, std::string> Tree(const fs::path& folder)
+{
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+  {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status))
+      tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (fs::is_regular_file(status))
+      tree[name] = ReadBytes(entry.path());
+    else
+      tree[name] = fs::is_directory(status) ? "folder" : "special";
+  }
+  return tree;
+}
+
+bool HasTemporary(const fs::path& folder)
+{
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".velm-host-", 0) == 0)
+      return true;
+  return false;
+}
+
+bool MakeFullDevice(const fs::path& path)
+{
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; // Linux's full device: writes fail with ENOSPC
+}
+
+int Shell(const std::string& script)
+{
+  const int raw = std::system(("sh -c " + Quote(script)).c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// How a case's command has to run; a case the machine cannot give is skipped with the reason.
+enum class Needs
+{
+  nothing,
+  unprivileged, // as a user that is not root: "$AS" prefixes the command
+  mountNamespace, // a private tmpfs: root and unshare
+  deviceFull,     // a node of the full device ("full" in the fixture): root, and a file system that allows devices
+};
+
+struct FileCase
+{
+  const char* name;
+  std::function<void(const fs::path&)> setup; // the fixture, in the case's folder
+  std::string command;                        // run in the case's folder; "$H" is velm-host
+  int status;
+  const char* message; // in standard error (a single line when the status is 2)
+  std::function<void(const fs::path&)> check; // besides: a failure leaves the folder as it was
+  Needs needs = Needs::nothing;
+};
+
+class HostOutputs : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/velm-outputs-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::permissions(dir, fs::perms::all); // other users' cases run in it
+  }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ignored))
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+  }
+
+  // Why a case cannot run here, or empty.
+  std::string Unavailable(Needs needs)
+  {
+    switch (needs)
+    {
+    case Needs::nothing: return {};
+    case Needs::unprivileged:
+      if (geteuid() != 0)
+        return {};
+      if (Shell("command -v setpriv >/dev/null && setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                Quote(VELM_HOST_EXE) + " describe >/dev/null 2>&1") != 0)
+        return "cannot run velm-host as user nobody (setpriv missing, or the build not readable to others)";
+      return {};
+    case Needs::mountNamespace:
+      if (Shell("unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs " + dir.string() + "' >/dev/null 2>&1") != 0)
+        return "cannot mount a tmpfs in a private mount namespace here (needs root and unshare)";
+      return {};
+    case Needs::deviceFull:
+    {
+      // A copy of the node, so that no fault can touch the system's own /dev/full.
+      const fs::path probe = dir / "full-probe";
+      const bool made = MakeFullDevice(probe);
+      const int fd = made ? open(probe.c_str(), O_WRONLY) : -1;
+      const bool full = fd >= 0 && write(fd, "x", 1) < 0 && errno == ENOSPC;
+      if (fd >= 0)
+        close(fd);
+      fs::remove(probe);
+      return full ? std::string() : "cannot make a working node of the full device here (needs root)";
+    }
+    }
+    return {};
+  }
+
+  void RunCase(const FileCase& c)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string reason = Unavailable(c.needs);
+    if (!reason.empty())
+    {
+      std::printf("case \"%s\" not run: %s\n", c.name, reason.c_str());
+      return;
+    }
+    const fs::path folder = dir / c.name;
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    WriteWav(folder / "in.wav", 2, Sine(2, 4800));
+    c.setup(folder);
+    const auto before = Tree(folder);
+    const fs::path err = dir / (std::string(c.name) + ".err");
+    const std::string as =
+      geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+    const int status = Shell("cd " + Quote(folder) + " && export H=" + Quote(VELM_HOST_EXE) + " AS=" + Quote(as) +
+                             "; (" + c.command + ") 2>" + Quote(err) + " </dev/null >/dev/null");
+    const std::string messages = ReadBytes(err);
+    EXPECT_EQ(status, c.status) << messages;
+    EXPECT_THAT(messages, HasSubstr(c.message));
+    if (c.status == 2)
+    {
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+      EXPECT_TRUE(Tree(folder) == before) << "the failed command changed its folder";
+    }
+    EXPECT_FALSE(HasTemporary(folder));
+    if (c.check)
+      c.check(folder);
+  }
+
+  fs::path dir;
+};
+
+const auto kNoSetup = [](const fs::path&) {};
+
+void ExpectSameAudio(const fs::path& a, const fs::path& b)
+{
+  const Audio x = ReadWav(a);
+  const Audio y = ReadWav(b);
+  EXPECT_GT(x.frames, 0) << a;
+  EXPECT_EQ(x.samples, y.samples) << a << " and " << b;
+}
+
+TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
+{
+  const std::string old = "an old file the user keeps\n";
+  const FileCase cases[] = {
+    // An output that is an input, or another output.
+    {"input-as-output", kNoSetup, "\"$H\" render in.wav ./in.wav", 2,
+     "output file ./in.wav is the same file as input file in.wav", nullptr},
+    {"input-as-output-hard-link", [](const fs::path& d) { fs::create_hard_link(d / "in.wav", d / "twin.wav"); },
+     "\"$H\" render in.wav twin.wav", 2, "output file twin.wav is the same file as input file in.wav", nullptr},
+    {"input-as-output-through-link", [](const fs::path& d) { fs::create_symlink("in.wav", d / "link.wav"); },
+     "\"$H\" render in.wav link.wav", 2, "is the same file as input file", nullptr},
+    {"state-as-input", kNoSetup, "\"$H\" render --save-state in.wav in.wav o.wav", 2,
+     "state file in.wav is the same file as input file in.wav", nullptr},
+    {"loaded-state-as-output", [&](const fs::path& d) { WriteBytes(d / "s.state", old); },
+     "\"$H\" render --load-state s.state in.wav s.state", 2,
+     "output file s.state is the same file as state file s.state", nullptr},
+    {"state-as-new-output", [](const fs::path& d) { fs::create_directory(d / "sub"); },
+     "\"$H\" render --save-state sub/../o.wav in.wav o.wav", 2,
+     "state file sub/../o.wav is the same file as output file o.wav",
+     nullptr},
+    {"snapshot-as-input", kNoSetup, "\"$H\" editor --snapshot in.wav --input in.wav", 2,
+     "snapshot in.wav is the same file as input file in.wav", nullptr},
+
+    // A failure after the output was written keeps the files that were there.
+    {"state-fails-after-render",
+     [&](const fs::path& d) {
+       WriteBytes(d / "o.wav", old);
+       ASSERT_TRUE(MakeFullDevice(d / "full"));
+     },
+     "\"$H\" render --save-state full in.wav o.wav", 2, "cannot write state file full: No space left on device",
+     nullptr, Needs::deviceFull},
+    {"snapshot-kept-when-state-fails",
+     [&](const fs::path& d) {
+       WriteBytes(d / "shot.png", old);
+       ASSERT_TRUE(MakeFullDevice(d / "full"));
+     },
+     "\"$H\" editor --snapshot shot.png --input in.wav --save-state full", 2, "cannot write state file full",
+     nullptr, Needs::deviceFull},
+    {"state-folder-missing", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
+     "\"$H\" render --save-state nodir/s.state in.wav o.wav", 2,
+     "cannot write state file nodir/s.state: No such file or directory", nullptr},
+
+    // Read-only targets and folders.
+    {"read-only-output",
+     [&](const fs::path& d) {
+       WriteBytes(d / "o.wav", old);
+       fs::permissions(d / "o.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     "$AS \"$H\" render in.wav o.wav", 2, "cannot write output file o.wav: Permission denied", nullptr,
+     Needs::unprivileged},
+    {"read-only-state",
+     [&](const fs::path& d) {
+       WriteBytes(d / "s.state", old);
+       fs::permissions(d / "s.state", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     "$AS \"$H\" render --save-state s.state in.wav o.wav", 2, "cannot write state file s.state: Permission denied",
+     nullptr, Needs::unprivileged},
+    {"read-only-folder",
+     [](const fs::path& d) {
+       fs::create_directory(d / "locked");
+       fs::permissions(d / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+     },
+     "$AS \"$H\" render in.wav locked/o.wav", 2, "cannot write output file locked/o.wav: Permission denied",
+     nullptr, Needs::unprivileged},
+    {"folder-as-output", [](const fs::path& d) { fs::create_directory(d / "o.wav"); },
+     "\"$H\" render in.wav o.wav", 2, "cannot write output file o.wav: Is a directory", nullptr},
+    {"empty-folder-as-state", [](const fs::path& d) { fs::create_directory(d / "s.state"); },
+     "\"$H\" render --save-state s.state in.wav o.wav", 2, "cannot write state file s.state: Is a directory",
+     nullptr},
+
+    // Devices, FIFOs and links are written through, never replaced.
+    {"fifo-with-reader", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0); },
+     "timeout 60 cat pipe >got.wav & \"$H\" render in.wav pipe; s=$?; wait; exit $s", 0, "frames 4800",
+     [](const fs::path& d) {
+       EXPECT_TRUE(fs::is_fifo(d / "pipe"));
+       const Audio got = ReadWav(d / "got.wav");
+       EXPECT_EQ(got.channels, 2);
+       EXPECT_EQ(got.frames, 4800);
+     }},
+    {"null-device-unprivileged", kNoSetup, "$AS \"$H\" render in.wav /dev/null", 0, "frames 4800",
+     [](const fs::path&) {
+       struct stat status{};
+       ASSERT_EQ(stat("/dev/null", &status), 0);
+       EXPECT_TRUE(S_ISCHR(status.st_mode));
+     },
+     Needs::unprivileged},
+    {"symlink-output",
+     [&](const fs::path& d) {
+       WriteBytes(d / "real.wav", old);
+       fs::create_symlink("real.wav", d / "link.wav");
+       fs::create_symlink("fresh.wav", d / "dangling.wav");
+     },
+     "\"$H\" render in.wav link.wav && \"$H\" render in.wav dangling.wav", 0, "frames 4800",
+     [](const fs::path& d) {
+       EXPECT_EQ(fs::read_symlink(d / "link.wav"), "real.wav");
+       EXPECT_EQ(fs::read_symlink(d / "dangling.wav"), "fresh.wav");
+       EXPECT_EQ(ReadWav(d / "real.wav").frames, 4800);
+       ExpectSameAudio(d / "real.wav", d / "fresh.wav");
+     }},
+
+    // A full disk, in a tmpfs of a private mount namespace; the listing and a
+    // comparison are taken before the namespace and its tmpfs go away.
+    {"full-disk-render",
+     [&](const fs::path& d) {
+       fs::create_directory(d / "full");
+       WriteBytes(d / "old.wav", old);
+     },
+     "unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs full && cp old.wav full/o.wav &&"
+     " \"$H\" render in.wav full/o.wav; s=$?; ls -A full >../full-disk-render.txt;"
+     " cmp -s old.wav full/o.wav || echo changed >>../full-disk-render.txt; exit $s'",
+     2, "cannot write output file full/o.wav: No space left on device",
+     [](const fs::path& d) { EXPECT_EQ(ReadBytes(d.parent_path() / "full-disk-render.txt"), "o.wav\n"); }, Needs::mountNamespace},
+    {"full-disk-snapshot", [](const fs::path& d) { fs::create_directory(d / "full"); },
+     "unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs full && \"$H\" editor --snapshot full/shot.png;"
+     " s=$?; ls -A full >../full-disk-snapshot.txt; exit $s'",
+     2, "cannot write snapshot full/shot.png: No space left on device",
+     [](const fs::path& d) { EXPECT_EQ(ReadBytes(d.parent_path() / "full-disk-snapshot.txt"), ""); }, Needs::mountNamespace},
+
+    // The longest name a folder holds, for the audio and the state.
+    {"name-of-255-characters", kNoSetup,
+     "\"$H\" render --save-state " + std::string(249, 's') + ".state in.wav " + std::string(251, 'o') + ".wav", 0,
+     "frames 4800",
+     [](const fs::path& d) {
+       EXPECT_EQ(ReadWav(d / (std::string(251, 'o') + ".wav")).frames, 4800);
+       EXPECT_EQ(fs::file_size(d / (std::string(249, 's') + ".state")), 124u);
+     }},
+  };
+  for (const FileCase& c : cases)
+    RunCase(c);
+}
+
+TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
+{
+  const FileCase c{"truncated",
+                   [](const fs::path& d) {
+                     WriteWav(d / "whole.wav", 1, Sine(1, 24000));
+                     // The header and 250 frames of 32-bit float samples.
+                     const std::string bytes = ReadBytes(d / "whole.wav");
+                     const size_t data = bytes.find("data") + 8;
+                     WriteBytes(d / "cut.wav", bytes.substr(0, data + 250 * 4));
+                   },
+                   "\"$H\" render cut.wav out.wav", 0,
+                   "velm-host: warning: input file cut.wav ends after 250 of its 24000 declared frames\n"
+                   "frames 250, rate 48000 Hz, channels 1",
+                   [](const fs::path& d) { EXPECT_EQ(ReadWav(d / "out.wav").frames, 250); }};
+  RunCase(c);
+}
+
+TEST_F(HostOutputs, SummaryCountsNonFiniteOutput)
+{
+  const FileCase c{"nan",
+                   [](const fs::path& d) {
+                     std::vector<float> samples = Sine(2, 4800);
+                     samples[2000] = std::numeric_limits<float>::quiet_NaN();
+                     WriteWav(d / "nan.wav", 2, samples);
+                   },
+                   "\"$H\" render nan.wav out.wav", 0, "peak in nan, 1 non-finite sample, peak out nan, ",
+                   [](const fs::path& d) {
+                     const std::string err = ReadBytes(d.parent_path() / "nan.err");
+                     std::smatch match;
+                     ASSERT_TRUE(std::regex_search(err, match, std::regex("peak out nan, (\\d+) non-finite samples\n")))
+                       << err;
+                     const Audio out = ReadWav(d / "out.wav");
+                     EXPECT_EQ(std::stol(match[1]), std::count_if(out.samples.begin(), out.samples.end(),
+                                                                  [](float s) { return !std::isfinite(s); }));
+                     EXPECT_GT(std::stol(match[1]), 1000);
+                   }};
+  RunCase(c);
+}
+
+// Two renders of one input are the same file, one sox reads without a warning.
+TEST_F(HostOutputs, RendersAreReproducibleFilesSoxReadsCleanly)
+{
+  const FileCase c{"reproducible", kNoSetup,
+                   "\"$H\" render in.wav a.wav && sleep 1 && \"$H\" render in.wav b.wav && cmp a.wav b.wav", 0,
+                   "frames 4800", [](const fs::path& d) {
+                     if (Shell("command -v soxi >/dev/null") != 0)
+                     {
+                       std::printf("sox check not run: no soxi on this machine\n");
+                       return;
+                     }
+                     const fs::path log = d / "soxi.txt";
+                     ASSERT_EQ(Shell("soxi " + Quote(d / "a.wav") + " >" + Quote(log) + " 2>&1"), 0);
+                     const std::string text = ReadBytes(log);
+                     EXPECT_THAT(text, HasSubstr("32-bit Floating Point PCM"));
+                     EXPECT_THAT(text, ::testing::Not(HasSubstr("WARN")));
+                   }};
+  RunCase(c);
+}
+
+// A signal in the middle of a render: the program ends by it and leaves no
+// temporary file. The input comes through a FIFO and stops halfway, so the
+// render is still waiting for it when the signal comes.
+TEST_F(HostOutputs, SignalMidRenderLeavesNoTemporaryFile)
+{
+  WriteWav(dir / "whole.wav", 2, Sine(2, 48000));
+  const std::string whole = ReadBytes(dir / "whole.wav");
+  std::signal(SIGPIPE, SIG_IGN); // the child may go before the FIFO is closed
+  for (int signal : {SIGTERM, SIGINT})
+  {
+    SCOPED_TRACE(signal);
+    ASSERT_EQ(mkfifo((dir / "in.wav").c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+      execl(VELM_HOST_EXE, VELM_HOST_EXE, "render", (dir / "in.wav").c_str(), (dir / "out.wav").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int fifo = open((dir / "in.wav").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const size_t half = whole.size() / 2;
+    EXPECT_EQ(write(fifo, whole.data(), half), static_cast<ssize_t>(half));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!HasTemporary(dir) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(HasTemporary(dir)) << "the render made no temporary file";
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(fifo);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ended before the signal, status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(HasTemporary(dir));
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    fs::remove(dir / "in.wav");
+  }
+  std::signal(SIGPIPE, SIG_DFL);
+}
+
+} // namespace
