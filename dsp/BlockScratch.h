@@ -35,6 +35,9 @@ struct BlockScratch
   };
 
   Channel channel[2];
-  double inputGain[kFrames]; // per-frame reads for the saturation stage
+  // The per-frame reads of the derived values.
+  double inputGain[kFrames];
+  double outputGain[kFrames];
   int32_t steps[kFrames];
+  int32_t bypass[kFrames];
 };

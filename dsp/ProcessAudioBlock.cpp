@@ -290,12 +290,25 @@ void LoadDecimatorLine(const HalfbandDecimator& dec, BlockScratch::Channel& sc)
   }
 }
 
-// The saturation stage of one channel over a pass, giving s for every frame.
-void SaturationStage(VELM& plug, BlockScratch& scratch, int c, int frames, velm::VectorPath path)
+// Frame i's reads of the gains and "Bypass", made just before the frame's
+// saturator runs (as the frame-by-frame chain reads them before its first
+// tanh call), so a change made meanwhile takes effect from the next frame.
+inline double ReadFrameValues(VELM& plug, BlockScratch& scratch, int i)
 {
-  BlockScratch::Channel& sc = scratch.channel[c];
-  HalfbandFir& up = plug.mUpsampleFir[c];
-  HalfbandFir& down = plug.mDownsampleFir[c];
+  const double g = plug.mInputGain;
+  scratch.inputGain[i] = g;
+  scratch.outputGain[i] = plug.mOutputGain;
+  scratch.bypass[i] = plug.mBypassSwitch;
+  return g;
+}
+
+// The saturation stage of both channels over a pass, giving s for every
+// frame; the saturator runs frame by frame, left channel first, in the order
+// of the frame-by-frame chain.
+void SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::VectorPath path)
+{
+  BlockScratch::Channel& left = scratch.channel[0];
+  BlockScratch::Channel& right = scratch.channel[1];
   int m = 0;
   while (m < frames)
   {
@@ -307,36 +320,49 @@ void SaturationStage(VELM& plug, BlockScratch& scratch, int c, int frames, velm:
     if (steps == 2)
     {
       // "Oversampling" on: both filters over the run of frames.
-      UpsampleFrames(up, sc, m, end - m, path);
+      for (int c = 0; c < 2; ++c)
+        UpsampleFrames(plug.mUpsampleFir[c], scratch.channel[c], m, end - m, path);
       for (int i = m; i < end; ++i)
       {
-        const double g = scratch.inputGain[i];
-        sc.satFirst[i] = Saturate(2.0 * g * sc.upFirst[i]);
-        sc.satSecond[i] = Saturate(2.0 * g * sc.upSecond[i]);
+        const double g = ReadFrameValues(plug, scratch, i);
+        for (BlockScratch::Channel& sc : scratch.channel)
+        {
+          sc.satFirst[i] = Saturate(2.0 * g * sc.upFirst[i]);
+          sc.satSecond[i] = Saturate(2.0 * g * sc.upSecond[i]);
+        }
       }
-      DownsampleFrames(down, sc, m, end - m, path);
+      for (int c = 0; c < 2; ++c)
+        DownsampleFrames(plug.mDownsampleFir[c], scratch.channel[c], m, end - m, path);
     }
     else if (steps > 0)
     {
       // Any other number of sub-steps: the per-call form.
       for (int i = m; i < end; ++i)
       {
-        const double g = scratch.inputGain[i];
-        for (int j = 0; j < steps; ++j)
+        const double g = ReadFrameValues(plug, scratch, i);
+        for (int c = 0; c < 2; ++c)
         {
-          const double w = j == 0 ? sc.input[i] : 0.0;
-          const double u = up.Process(w);
-          const double v = Saturate(2.0 * g * u);
-          const double d = down.Process(v);
-          if (j == 0)
-            sc.saturated[i] = d;
+          BlockScratch::Channel& sc = scratch.channel[c];
+          for (int j = 0; j < steps; ++j)
+          {
+            const double w = j == 0 ? sc.input[i] : 0.0;
+            const double u = plug.mUpsampleFir[c].Process(w);
+            const double v = Saturate(2.0 * g * u);
+            const double d = plug.mDownsampleFir[c].Process(v);
+            if (j == 0)
+              sc.saturated[i] = d;
+          }
         }
       }
     }
     else
     {
       for (int i = m; i < end; ++i)
-        sc.saturated[i] = Saturate(scratch.inputGain[i] * sc.input[i]);
+      {
+        const double g = ReadFrameValues(plug, scratch, i);
+        left.saturated[i] = Saturate(g * left.input[i]);
+        right.saturated[i] = Saturate(g * right.input[i]);
+      }
     }
     m = end;
   }
@@ -495,8 +521,10 @@ void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
       __m128d s;
       if constexpr (Saturating)
       {
-        const double g = scratch.inputGain[i];
-        s = Pair(Saturate(g * left.input[i]), Saturate(g * right.input[i]));
+        const double g = ReadFrameValues(plug, scratch, i);
+        const double sl = Saturate(g * left.input[i]);
+        const double sr = Saturate(g * right.input[i]);
+        s = Pair(sl, sr);
       }
       else
       {
@@ -526,13 +554,12 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
              int count, double meterFactor, velm::VectorPath path)
 {
   // Per-frame reads, in frame order: a change from another thread takes
-  // effect at the next frame read. The input gain and the sub-step count
-  // shape the saturation stage, so they are read for the pass before it
-  // runs; the output gain and "Bypass" act in the output stage only and are
-  // read there, frame by frame as it writes.
+  // effect at the next frame read. The sub-step count decides how the pass's
+  // half-band filters run, so it is read for the pass before it runs; the
+  // gains and "Bypass" are read frame by frame just before each frame's
+  // saturator (ReadFrameValues).
   for (int i = 0; i < count; ++i)
   {
-    scratch.inputGain[i] = plug.mInputGain;
     scratch.steps[i] = plug.mOversamplingSteps;
     scratch.channel[0].input[i] = inputs[0][first + i];
     scratch.channel[1].input[i] = inputs[1][first + i];
@@ -541,12 +568,10 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
   bool anyOversampled = false;
   for (int i = 0; i < count; ++i)
     anyOversampled |= scratch.steps[i] > 0;
+  if (anyOversampled)
+    SaturationStage(plug, scratch, count, path);
   for (int c = 0; c < 2; ++c)
-  {
-    if (anyOversampled)
-      SaturationStage(plug, scratch, c, count, path);
     LoadDecimatorLine(plug.mHighBandDecimator[c], scratch.channel[c]);
-  }
   if (anyOversampled)
     RecursiveStages<false>(plug, scratch, count);
   else
@@ -562,8 +587,8 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
   {
     const int n = first + i;
     double e = 0.0;
-    const double outputGain = plug.mOutputGain;
-    if (plug.mBypassSwitch != 0)
+    const double outputGain = scratch.outputGain[i];
+    if (scratch.bypass[i] != 0)
     {
       // Input gain divided out first, then the output gain; both channels in
       // the two lanes.

@@ -96,7 +96,7 @@ void PerCallBlock(VELM& p, double** in, double** out, int nFrames)
     return;
   }
   RunPerCallFrames(p, in, out, nFrames);
-  p.RecoverNonFiniteStates();
+  p.RecoverNonFiniteStates(nFrames);
 }
 
 // Bit for bit, but any NaN equals any NaN.
