@@ -135,7 +135,14 @@ void StoreFirLine(HalfbandFir& fir, const double* even, const double* odd, int f
 // With every even tap zero but the centre, the sum over the odd taps of the
 // call of sub-step 0 (t = 2m) reads only odd entries, its centre an even one;
 // for sub-step 1 (t = 2m + 1) the other way round.
-void UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
+//
+// Returns false, computing nothing, when a window holds a non-finite or huge
+// value: then the caller runs the per-call form frame by frame. When it
+// returns true the object already holds the state after all `frames`; a pass
+// cut short at frame k stores the line again for k frames
+// (StoreFirLine(fir, sc.lineEven, sc.lineOdd, k)), which the scratch still
+// holds until the anti-alias filter of the same channel runs.
+bool UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
 {
   double* even = sc.lineEven;
   double* odd = sc.lineOdd;
@@ -153,17 +160,10 @@ void UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int 
     odd[history + m] = 0.0 + d1;
   }
 
+  // A non-finite or huge value in the window: the full sums of the per-call
+  // form decide (0 x Inf is NaN, not 0).
   if (!WithinSparseBound(even, history + frames) || !WithinSparseBound(odd, history + frames))
-  {
-    // A non-finite or huge value in the window: the full sums of the
-    // per-call form decide (0 x Inf is NaN, not 0).
-    for (int m = 0; m < frames; ++m)
-    {
-      first[m] = fir.Process(in[m]);
-      second[m] = fir.Process(0.0);
-    }
-    return;
-  }
+    return false;
 
   // Sub-step 1: odd taps on even entries, centre on an odd one.
   velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), even + 1, odd, second, frames);
@@ -195,6 +195,7 @@ void UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int 
     second[m] = second[m] - d1;
   }
   StoreFirLine(fir, even, odd, frames);
+  return true;
 }
 
 // The anti-alias filter over `frames` frames of two calls each. Only the
@@ -293,19 +294,27 @@ void LoadDecimatorLine(const HalfbandDecimator& dec, BlockScratch::Channel& sc)
 // Frame i's reads of the gains and "Bypass", made just before the frame's
 // saturator runs (as the frame-by-frame chain reads them before its first
 // tanh call), so a change made meanwhile takes effect from the next frame.
-inline double ReadFrameValues(VELM& plug, BlockScratch& scratch, int i)
+//
+// The sub-step count was read for the whole pass before it started (it
+// decides how the half-band filters run); frame i > 0 reads it again here, and
+// when the value has changed the pass ends before frame i, which the next
+// pass begins with (frame 0 of a pass keeps the value read at the pass's
+// start, just before). Returns false for such a frame: nothing of it runs.
+inline bool ReadFrameValues(VELM& plug, BlockScratch& scratch, int i)
 {
-  const double g = plug.mInputGain;
-  scratch.inputGain[i] = g;
+  if (i > 0 && plug.mOversamplingSteps != scratch.steps[i])
+    return false;
+  scratch.inputGain[i] = plug.mInputGain;
   scratch.outputGain[i] = plug.mOutputGain;
   scratch.bypass[i] = plug.mBypassSwitch;
-  return g;
+  return true;
 }
 
 // The saturation stage of both channels over a pass, giving s for every
 // frame; the saturator runs frame by frame, left channel first, in the order
-// of the frame-by-frame chain.
-void SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::VectorPath path)
+// of the frame-by-frame chain. Returns the number of frames done: fewer than
+// `frames` when the sub-step count changed in mid-pass.
+int SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::VectorPath path)
 {
   BlockScratch::Channel& left = scratch.channel[0];
   BlockScratch::Channel& right = scratch.channel[1];
@@ -317,29 +326,45 @@ void SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::Vector
     while (end < frames && scratch.steps[end] == steps)
       ++end;
 
+    int i = m;
     if (steps == 2)
     {
-      // "Oversampling" on: both filters over the run of frames.
+      // "Oversampling" on: both filters over the run of frames, once the
+      // run's first frame has confirmed it.
+      if (!ReadFrameValues(plug, scratch, m))
+        return m;
+      bool summed[2];
       for (int c = 0; c < 2; ++c)
-        UpsampleFrames(plug.mUpsampleFir[c], scratch.channel[c], m, end - m, path);
-      for (int i = m; i < end; ++i)
+        summed[c] = UpsampleFrames(plug.mUpsampleFir[c], scratch.channel[c], m, end - m, path);
+      for (; i < end && (i == m || ReadFrameValues(plug, scratch, i)); ++i)
       {
-        const double g = ReadFrameValues(plug, scratch, i);
-        for (BlockScratch::Channel& sc : scratch.channel)
+        const double g = scratch.inputGain[i];
+        for (int c = 0; c < 2; ++c)
         {
+          BlockScratch::Channel& sc = scratch.channel[c];
+          if (!summed[c])
+          {
+            sc.upFirst[i] = plug.mUpsampleFir[c].Process(sc.input[i]);
+            sc.upSecond[i] = plug.mUpsampleFir[c].Process(0.0);
+          }
           sc.satFirst[i] = Saturate(2.0 * g * sc.upFirst[i]);
           sc.satSecond[i] = Saturate(2.0 * g * sc.upSecond[i]);
         }
       }
       for (int c = 0; c < 2; ++c)
-        DownsampleFrames(plug.mDownsampleFir[c], scratch.channel[c], m, end - m, path);
+      {
+        if (summed[c] && i < end)
+          StoreFirLine(plug.mUpsampleFir[c], scratch.channel[c].lineEven, scratch.channel[c].lineOdd, i - m);
+        if (i > m)
+          DownsampleFrames(plug.mDownsampleFir[c], scratch.channel[c], m, i - m, path);
+      }
     }
     else if (steps > 0)
     {
       // Any other number of sub-steps: the per-call form.
-      for (int i = m; i < end; ++i)
+      for (; i < end && ReadFrameValues(plug, scratch, i); ++i)
       {
-        const double g = ReadFrameValues(plug, scratch, i);
+        const double g = scratch.inputGain[i];
         for (int c = 0; c < 2; ++c)
         {
           BlockScratch::Channel& sc = scratch.channel[c];
@@ -357,15 +382,18 @@ void SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::Vector
     }
     else
     {
-      for (int i = m; i < end; ++i)
+      for (; i < end && ReadFrameValues(plug, scratch, i); ++i)
       {
-        const double g = ReadFrameValues(plug, scratch, i);
+        const double g = scratch.inputGain[i];
         left.saturated[i] = Saturate(g * left.input[i]);
         right.saturated[i] = Saturate(g * right.input[i]);
       }
     }
+    if (i < end)
+      return i;
     m = end;
   }
+  return frames;
 }
 
 // Rounds to the nearest 32-bit float and widens back, lane by lane (ties to
@@ -474,9 +502,13 @@ struct HighShelfLanes
 // saturation of each frame is computed here, in the same loop: its tanh calls
 // do not depend on the sections' states, so they overlap the sections' chain
 // of divisions instead of waiting for it.
+//
+// Returns the number of frames done: with Saturating, fewer than `count` when
+// the sub-step count changed in mid-pass.
 template <bool Saturating>
-void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
+int RecursiveStages(VELM& plug, BlockScratch& scratch, int count)
 {
+  int frames = count; // lowered to the frame that ends the pass early
   BlockScratch::Channel& left = scratch.channel[0];
   BlockScratch::Channel& right = scratch.channel[1];
   BiquadLanes highpass(plug.mHighpass);
@@ -521,7 +553,12 @@ void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
       __m128d s;
       if constexpr (Saturating)
       {
-        const double g = ReadFrameValues(plug, scratch, i);
+        if (!ReadFrameValues(plug, scratch, i))
+        {
+          frames = i; // the later stages finish frames before i
+          return;
+        }
+        const double g = scratch.inputGain[i];
         const double sl = Saturate(g * left.input[i]);
         const double sr = Saturate(g * right.input[i]);
         s = Pair(sl, sr);
@@ -547,17 +584,19 @@ void RecursiveStages(VELM& plug, BlockScratch& scratch, int frames)
   lowMid.Store(plug.mLowMidPeak);
   highShelf.Store(plug.mHighShelf);
   highMid.Store(plug.mHighMidPeak);
+  return frames;
 }
 
 // One pass of the chain over frames [first, first + count).
-void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sample** outputs, int first,
-             int count, double meterFactor, velm::VectorPath path)
+// Returns the number of frames done (at least one).
+int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sample** outputs, int first,
+            int count, double meterFactor, velm::VectorPath path)
 {
   // Per-frame reads, in frame order: a change from another thread takes
   // effect at the next frame read. The sub-step count decides how the pass's
-  // half-band filters run, so it is read for the pass before it runs; the
-  // gains and "Bypass" are read frame by frame just before each frame's
-  // saturator (ReadFrameValues).
+  // half-band filters run, so it is read for the pass before it runs and
+  // checked again frame by frame; the gains and "Bypass" are read frame by
+  // frame just before each frame's saturator (ReadFrameValues).
   for (int i = 0; i < count; ++i)
   {
     scratch.steps[i] = plug.mOversamplingSteps;
@@ -569,13 +608,13 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
   for (int i = 0; i < count; ++i)
     anyOversampled |= scratch.steps[i] > 0;
   if (anyOversampled)
-    SaturationStage(plug, scratch, count, path);
+    count = SaturationStage(plug, scratch, count, path);
   for (int c = 0; c < 2; ++c)
     LoadDecimatorLine(plug.mHighBandDecimator[c], scratch.channel[c]);
   if (anyOversampled)
     RecursiveStages<false>(plug, scratch, count);
   else
-    RecursiveStages<true>(plug, scratch, count);
+    count = RecursiveStages<true>(plug, scratch, count);
   for (int c = 0; c < 2; ++c)
     DecimateFrames(plug.mHighBandDecimator[c], scratch.channel[c], count, path);
 
@@ -608,6 +647,7 @@ void RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::s
   }
   plug.mMeterEnvelope = envelope;
   plug.mMeterValue = meter;
+  return count;
 }
 
 } // namespace
@@ -664,10 +704,10 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
   const velm::VectorPath path = velm::ActiveVectorPath();
   // exp of a value constant over the block: the same bits as at every frame.
   const double meterFactor = MeterFactor(fs);
-  for (int first = 0; first < nFrames; first += BlockScratch::kFrames)
+  for (int first = 0; first < nFrames;)
   {
     const int count = nFrames - first < BlockScratch::kFrames ? nFrames - first : BlockScratch::kFrames;
-    RunPass(*this, mScratch, inputs, outputs, first, count, meterFactor, path);
+    first += RunPass(*this, mScratch, inputs, outputs, first, count, meterFactor, path);
   }
 
   mMeterSlot = mMeterValue;
