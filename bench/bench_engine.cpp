@@ -1,14 +1,20 @@
 // Cost of the plug-in's block processing: stereo 48 kHz blocks of 512 frames,
-// oversampling off and on. Reported per frame (ns_per_frame) and as the
-// real-time factor (realtime_x: seconds of audio per second of CPU, one core).
+// oversampling off and on, on each vector path this processor runs (SSE2
+// always, AVX2 when present; the library itself takes the widest). Reported
+// per frame (ns_per_frame) and as the real-time factor (realtime_x: seconds
+// of audio per second of CPU, one core). The context names the processor and
+// the library's default path.
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "FoldedSums.h"
 #include "VELM.h"
 
 namespace
@@ -28,8 +34,37 @@ double ThreadCpuSeconds()
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+std::string ProcessorModel()
+{
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line))
+    if (line.rfind("model name", 0) == 0)
+    {
+      const size_t colon = line.find(':');
+      return colon == std::string::npos ? line : line.substr(line.find_first_not_of(" \t", colon + 1));
+    }
+  return "unknown";
+}
+
+// Runs before the benchmarks: the processor and the path the library would take.
+[[maybe_unused]] const bool kContextAdded = [] {
+  benchmark::AddCustomContext("processor", ProcessorModel());
+  benchmark::AddCustomContext("default_vector_path", velm::VectorPathName(velm::ActiveVectorPath()));
+  return true;
+}();
+
 void ProcessStereoBlocks(benchmark::State& state)
 {
+  const auto path = static_cast<velm::VectorPath>(state.range(1));
+  const velm::VectorPath before = velm::ActiveVectorPath();
+  if (!velm::SelectVectorPath(path))
+  {
+    state.SkipWithError("this processor lacks the vector path");
+    return;
+  }
+  state.SetLabel(velm::VectorPathName(path));
+
   iplug::HostInstanceInfo info;
   std::unique_ptr<VELM, ReleasePlugin> plug(CreateInstanceLocked(&info));
   plug->ParamAt(kParamOversampling)->Set(static_cast<double>(state.range(0)));
@@ -68,8 +103,14 @@ void ProcessStereoBlocks(benchmark::State& state)
   state.counters["ns_per_frame"] = cpu * 1e9 / frames;
   state.counters["realtime_x"] = (frames / kSampleRate) / cpu;
   state.SetItemsProcessed(state.iterations() * kFrames);
+  velm::SelectVectorPath(before);
 }
 
 } // namespace
 
-BENCHMARK(ProcessStereoBlocks)->ArgName("oversampling")->Arg(0)->Arg(1);
+BENCHMARK(ProcessStereoBlocks)
+  ->ArgNames({"oversampling", "path"})
+  ->Args({0, static_cast<int>(velm::VectorPath::kSse2)})
+  ->Args({1, static_cast<int>(velm::VectorPath::kSse2)})
+  ->Args({0, static_cast<int>(velm::VectorPath::kAvx2)})
+  ->Args({1, static_cast<int>(velm::VectorPath::kAvx2)});

@@ -14,14 +14,19 @@
 
 #include <cmath>
 
-inline double MeterEnvelope(double& state, double input, double sampleRate)
-{
-  constexpr double kLogHundredth = -4.60517018599; // ln(0.01), eleven decimals
-  constexpr double kSettleSeconds = 0.3;           // time to 1 % of the distance
-  constexpr double kRiseAim = 1.0125;              // target factor while rising
-  constexpr double kFallAim = 0.9875;              // target factor otherwise
+constexpr double kMeterLogHundredth = -4.60517018599; // ln(0.01), eleven decimals
+constexpr double kMeterSettleSeconds = 0.3;           // time to 1 % of the distance
 
-  const double k = std::exp(kLogHundredth / (sampleRate * kSettleSeconds));
+// The per-frame factor k; it depends on the sample rate alone, so a block
+// computes it once and gets the same bits as computing it at every frame.
+inline double MeterFactor(double sampleRate) { return std::exp(kMeterLogHundredth / (sampleRate * kMeterSettleSeconds)); }
+
+// One step with the factor given: the same operations as MeterEnvelope.
+inline double MeterEnvelopeStep(double& state, double input, double k)
+{
+  constexpr double kRiseAim = 1.0125; // target factor while rising
+  constexpr double kFallAim = 0.9875; // target factor otherwise
+
   double a = std::fabs(input);
   if (a > state)
     a = a * kRiseAim;
@@ -29,4 +34,9 @@ inline double MeterEnvelope(double& state, double input, double sampleRate)
     a = a * kFallAim;
   state = (state - a) * k + a;
   return state;
+}
+
+inline double MeterEnvelope(double& state, double input, double sampleRate)
+{
+  return MeterEnvelopeStep(state, input, MeterFactor(sampleRate));
 }

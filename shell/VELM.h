@@ -2,6 +2,7 @@
 // The plug-in class: one object per insert in the host.
 
 #include "Biquad.h"
+#include "BlockScratch.h"
 #include "HalfbandDecimator.h"
 #include "HalfbandFir.h"
 #include "HighShelfSection.h"
@@ -70,6 +71,10 @@ public:
   // Meter hand-off: written once per block by the audio thread, read on the
   // UI thread's timer tick; one lock-free 64-bit value, the newest wins.
   RelaxedAtomic<double> mMeterSlot{0.0};
+
+  // Working memory of block processing; audio thread only, holds nothing
+  // between blocks.
+  BlockScratch mScratch;
 
   // Audio thread: designs every filter, then runs the chain (or passes the
   // audio through while "Bypass" is 0), hands the meter value to the UI side

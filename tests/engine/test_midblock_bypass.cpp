@@ -165,3 +165,97 @@ INSTANTIATE_TEST_SUITE_P(Frames, BypassInMidBlock,
                                            MidBlockCase{true, 1}, MidBlockCase{true, 1500}));
 
 } // namespace
+
+namespace {
+
+struct OversamplingSwitchCase
+{
+  bool from; // "Oversampling" before the change
+  int switchFrame; // first frame that sees the new value
+};
+
+void PrintTo(const OversamplingSwitchCase& c, std::ostream* os)
+{
+  *os << "oversampling " << (c.from ? "on" : "off") << " to " << (c.from ? "off" : "on") << ", frame "
+      << c.switchFrame;
+}
+
+class OversamplingInMidBlock : public ::testing::TestWithParam<OversamplingSwitchCase>
+{
+};
+
+// "Oversampling" switched during a frame takes effect from the next frame:
+// the block equals the same frames split into two blocks at the switch frame
+// with the change made between them (sample for sample, and every filter's
+// state after it).
+TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
+{
+  const OversamplingSwitchCase param = GetParam();
+  constexpr int n = 2048;
+  std::vector<double> in0(n), in1(n);
+  {
+    const std::vector<float> a = Noise(n, 0.5f, 12), b = Noise(n, 0.5f, 13);
+    std::copy(a.begin(), a.end(), in0.begin());
+    std::copy(b.begin(), b.end(), in1.begin());
+  }
+  std::vector<double> out0(n), out1(n), ref0(n), ref1(n);
+
+  FakeController host(48000.0), refHost(48000.0);
+  PluginPtr plug = MakePlugin(), ref = MakePlugin();
+  plug->Initialize(&host);
+  ref->Initialize(&refHost);
+  const double from = param.from ? 1.0 : 0.0, to = param.from ? 0.0 : 1.0;
+  plug->SetParameterNormalizedValue("13", from);
+  ref->SetParameterNormalizedValue("13", from);
+
+  double* ins[2] = {in0.data(), in1.data()};
+  double* outs[2] = {out0.data(), out1.data()};
+  gTanhCalls = 0;
+  plug->ProcessAudioBlock(ins, outs, 1);
+  const long callsPerFrame = gTanhCalls;
+  ASSERT_GT(callsPerFrame, 0) << "the saturator no longer calls tanh: this test cannot place the change";
+  double* refIns[2] = {in0.data(), in1.data()};
+  double* refOuts[2] = {ref0.data(), ref1.data()};
+  ref->ProcessAudioBlock(refIns, refOuts, 1);
+
+  const int k = param.switchFrame;
+  bool ran = false;
+  gAction = [&] {
+    ran = true;
+    EXPECT_EQ(plug->SetParameterNormalizedValue("13", to), AAX_SUCCESS);
+  };
+  gTanhCalls = 0;
+  gRunAt = callsPerFrame * (k - 1);
+  plug->ProcessAudioBlock(ins, outs, n);
+  gRunAt = -1;
+  ASSERT_TRUE(ran);
+
+  ref->ProcessAudioBlock(refIns, refOuts, k);
+  ref->SetParameterNormalizedValue("13", to);
+  double* refIns2[2] = {in0.data() + k, in1.data() + k};
+  double* refOuts2[2] = {ref0.data() + k, ref1.data() + k};
+  ref->ProcessAudioBlock(refIns2, refOuts2, n - k);
+
+  for (int i = 0; i < n; ++i)
+    ASSERT_TRUE(SameBytes(out0[i], ref0[i]) && SameBytes(out1[i], ref1[i])) << "frame " << i;
+  for (int c = 0; c < 2; ++c)
+  {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(plug->mHighpass[c].mZ1, ref->mHighpass[c].mZ1);
+    EXPECT_EQ(plug->mHighMidPeak[c].mZ2, ref->mHighMidPeak[c].mZ2);
+    EXPECT_TRUE(SameBytes(plug->mLowShelf[c], ref->mLowShelf[c]));
+    EXPECT_TRUE(SameBytes(plug->mHighShelf[c], ref->mHighShelf[c]));
+    EXPECT_TRUE(SameBytes(plug->mUpsampleFir[c], ref->mUpsampleFir[c]));
+    EXPECT_TRUE(SameBytes(plug->mDownsampleFir[c], ref->mDownsampleFir[c]));
+    EXPECT_TRUE(SameBytes(plug->mHighBandDecimator[c], ref->mHighBandDecimator[c]));
+  }
+  EXPECT_EQ(plug->mMeterValue, ref->mMeterValue);
+  EXPECT_EQ(plug->GetLatency(), ref->GetLatency());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, OversamplingInMidBlock,
+                         ::testing::Values(OversamplingSwitchCase{false, 1}, OversamplingSwitchCase{false, 300},
+                                           OversamplingSwitchCase{false, 2047}, OversamplingSwitchCase{true, 1},
+                                           OversamplingSwitchCase{true, 256}, OversamplingSwitchCase{true, 1500}));
+
+} // namespace
