@@ -235,31 +235,17 @@ void OutputFile::Fail(const std::string& reason) const
   throw HostError("cannot write " + mWhat + " " + mPath + ": " + reason);
 }
 
-void OutputFile::Write(const void* data, size_t size)
-{
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0)
-  {
-    const ssize_t written = write(mFd, bytes, size);
-    if (written < 0)
-    {
-      if (errno == EINTR)
-        continue;
-      Fail(std::strerror(errno));
-    }
-    if (written == 0)
-      Fail(std::strerror(ENOSPC));
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-}
+void OutputFile::Write(const void* data, size_t size) { WriteAll(data, size, std::nullopt); }
 
-void OutputFile::WriteAt(int64_t offset, const void* data, size_t size)
+void OutputFile::WriteAt(int64_t offset, const void* data, size_t size) { WriteAll(data, size, offset); }
+
+void OutputFile::WriteAll(const void* data, size_t size, std::optional<int64_t> offset)
 {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0)
   {
-    const ssize_t written = pwrite(mFd, bytes, size, static_cast<off_t>(offset));
+    const ssize_t written =
+      offset ? pwrite(mFd, bytes, size, static_cast<off_t>(*offset)) : write(mFd, bytes, size);
     if (written < 0)
     {
       if (errno == EINTR)
@@ -269,7 +255,8 @@ void OutputFile::WriteAt(int64_t offset, const void* data, size_t size)
     if (written == 0)
       Fail(std::strerror(ENOSPC));
     bytes += written;
-    offset += written;
+    if (offset)
+      *offset += written;
     size -= static_cast<size_t>(written);
   }
 }

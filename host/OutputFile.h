@@ -12,7 +12,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ public:
   [[noreturn]] void Fail(const std::string& reason) const;
 
 private:
+  // Every byte of data, retried after a signal: at offset from the start, or
+  // at the current end where there is none.
+  void WriteAll(const void* data, size_t size, std::optional<int64_t> offset);
+
   std::string mPath;   // as the user named it
   std::string mWhat;
   std::string mTarget; // symbolic links followed

@@ -2,9 +2,7 @@
 // frame selection, knob drags, switches, the value bubble, the corner handle
 // and mouse-over tracking.
 
-#include "EditorTestSupport.h"
-
-#include <EmbeddedResources.h>
+#include "EmbeddedEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +12,9 @@ namespace {
 
 using namespace velm_test;
 
-class ControlsTest : public ::testing::Test
+class ControlsTest : public EmbeddedEditorTest
 {
 protected:
-  void SetUp() override
-  {
-    RegisterEmbeddedResources(&mModule);
-    g.StoreModuleHandle(&mModule);
-    IGraphicsWin::SetDisplayScale(1.f);
-    g.OpenChildWindow(nullptr);
-  }
-  void TearDown() override { g.CloseChildWindow(); }
-
   IBKnobControl* AddKnob(float x, float y, int param)
   {
     return static_cast<IBKnobControl*>(
@@ -46,10 +35,6 @@ protected:
     }
     g.OnMouseUp(x, y + moved, mod);
   }
-
-  int mModule = 0;
-  RecordingDelegate dlg;
-  IGraphicsWin g{dlg, 362, 506, 60, 1.f};
 };
 
 TEST_F(ControlsTest, BitmapFrameFollowsTheValue)

@@ -4,9 +4,7 @@
 // cancel; it is drawn in the style's text-entry colours at every draw scale,
 // inside the region redraw.
 
-#include "EditorTestSupport.h"
-
-#include <EmbeddedResources.h>
+#include "EmbeddedEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +22,12 @@ constexpr float kKnobCX = kKnobX + 32.5f, kKnobCY = kKnobY + 32.5f;
 IKeyPress Text(const char* s) { return IKeyPress(s, kVK_NONE); }
 IKeyPress Key(int vk, bool shift = false) { return IKeyPress("", vk, shift); }
 
-class TextEntryTest : public ::testing::Test
+class TextEntryTest : public EmbeddedEditorTest
 {
 protected:
   void SetUp() override
   {
-    RegisterEmbeddedResources(&mModule);
-    g.StoreModuleHandle(&mModule);
-    IGraphicsWin::SetDisplayScale(1.f);
-    g.OpenChildWindow(nullptr);
+    EmbeddedEditorTest::SetUp();
     ASSERT_TRUE(g.LoadFontResource("Roboto-Regular", "Roboto-Regular.ttf"));
     ITextStyle style;
     style.font = "Roboto-Regular";
@@ -45,7 +40,6 @@ protected:
       dlg.gestures.push_back("action at " + dlg.ParamAt(0)->ValueText());
     });
   }
-  void TearDown() override { g.CloseChildWindow(); }
 
   // The parameter at value (dB) and shown so on the knob.
   void SetGain(double db)
@@ -70,9 +64,6 @@ protected:
   }
   ITextEntryControl& Box() { return *g.GetTextEntryControl(); }
 
-  int mModule = 0;
-  RecordingDelegate dlg;
-  IGraphicsWin g{dlg, 362, 506, 60, 1.f};
   IBKnobControl* knob = nullptr;
 };
 

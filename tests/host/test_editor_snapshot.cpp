@@ -1,6 +1,8 @@
 // velm-host editor --snapshot: the editor opened off screen through the
 // plug-in's editor object, written as a PNG that shows each control's frame.
 
+#include "HostTestSupport.h"
+
 #include <EmbeddedResources.h>
 #include <IBitmap.h>
 #include <ISoftwareCanvas.h>
@@ -25,13 +27,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using namespace velm_test;
 
 struct Image
 {
@@ -81,11 +77,9 @@ protected:
     const fs::path err = dir / "stderr.txt";
     command += " >/dev/null 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(command.c_str());
-    std::ifstream file(err);
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text = ReadFile(err);
     fs::remove(err);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};
   }
 
   // The knob frame drawn alone at the given scale, as the editor draws it.

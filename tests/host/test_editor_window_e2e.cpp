@@ -5,6 +5,7 @@
 // window manager's close message; the state saved on close holds what was done.
 
 #include "../editor/XvfbServer.h"
+#include "HostTestSupport.h"
 
 #include <stb_image.h>
 
@@ -33,11 +34,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "CloseRequest.h" // with Xlib, last: its macros stay out of the headers above
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace velm_test;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,22 +61,6 @@ bool WaitFor(const std::function<bool()>& done)
     std::this_thread::sleep_for(kPollStep);
   }
   return true;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 // A shell command's exit status (-1 when it did not exit normally).
@@ -264,14 +253,7 @@ protected:
   // the state velm-host saved.
   std::string CloseAndReadState(const fs::path& state)
   {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = top;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    EXPECT_TRUE(XSendEvent(dpy, top, False, NoEventMask, &ev));
+    EXPECT_TRUE(SendCloseRequest(dpy, top));
     XSync(dpy, False);
     EXPECT_TRUE(WaitFor([&] { return !host->Running(); })) << "velm-host did not end when its window closed";
     EXPECT_EQ(host->ExitStatus(), 0) << host->Stderr();

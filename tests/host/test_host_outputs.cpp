@@ -4,6 +4,8 @@
 // names, truncated input and non-finite output. Each case runs in a fixture
 // folder of its own; a failing command must leave its folder as it was.
 
+#include "HostTestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -35,19 +37,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using namespace velm_test;
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {
@@ -108,7 +98,7 @@ std::map<std::string, std::string> Tree(const fs::path& folder)
     if (fs::is_symlink(status))
       tree[name] = "link to " + fs::read_symlink(entry.path()).string();
     else if (fs::is_regular_file(status))
-      tree[name] = ReadBytes(entry.path());
+      tree[name] = ReadFile(entry.path());
     else
       tree[name] = fs::is_directory(status) ? "folder" : "special";
   }
@@ -226,7 +216,7 @@ protected:
       geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
     const int status = Shell("cd " + Quote(folder) + " && export H=" + Quote(VELM_HOST_EXE) + " AS=" + Quote(as) +
                              "; (" + c.command + ") 2>" + Quote(err) + " </dev/null >/dev/null");
-    const std::string messages = ReadBytes(err);
+    const std::string messages = ReadFile(err);
     EXPECT_EQ(status, c.status) << messages;
     EXPECT_THAT(messages, HasSubstr(c.message));
     if (c.status == 2)
@@ -364,12 +354,12 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
      " \"$H\" render in.wav full/o.wav; s=$?; ls -A full >../full-disk-render.txt;"
      " cmp -s old.wav full/o.wav || echo changed >>../full-disk-render.txt; exit $s'",
      2, "cannot write output file full/o.wav: No space left on device",
-     [](const fs::path& d) { EXPECT_EQ(ReadBytes(d.parent_path() / "full-disk-render.txt"), "o.wav\n"); }, Needs::mountNamespace},
+     [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "full-disk-render.txt"), "o.wav\n"); }, Needs::mountNamespace},
     {"full-disk-snapshot", [](const fs::path& d) { fs::create_directory(d / "full"); },
      "unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs full && \"$H\" editor --snapshot full/shot.png;"
      " s=$?; ls -A full >../full-disk-snapshot.txt; exit $s'",
      2, "cannot write snapshot full/shot.png: No space left on device",
-     [](const fs::path& d) { EXPECT_EQ(ReadBytes(d.parent_path() / "full-disk-snapshot.txt"), ""); }, Needs::mountNamespace},
+     [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "full-disk-snapshot.txt"), ""); }, Needs::mountNamespace},
 
     // The longest name a folder holds, for the audio and the state.
     {"name-of-255-characters", kNoSetup,
@@ -390,7 +380,7 @@ TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
                    [](const fs::path& d) {
                      WriteWav(d / "whole.wav", 1, Sine(1, 24000));
                      // The header and 250 frames of 32-bit float samples.
-                     const std::string bytes = ReadBytes(d / "whole.wav");
+                     const std::string bytes = ReadFile(d / "whole.wav");
                      const size_t data = bytes.find("data") + 8;
                      WriteBytes(d / "cut.wav", bytes.substr(0, data + 250 * 4));
                    },
@@ -411,7 +401,7 @@ TEST_F(HostOutputs, SummaryCountsNonFiniteOutput)
                    },
                    "\"$H\" render nan.wav out.wav", 0, "peak in nan, 1 non-finite sample, peak out nan, ",
                    [](const fs::path& d) {
-                     const std::string err = ReadBytes(d.parent_path() / "nan.err");
+                     const std::string err = ReadFile(d.parent_path() / "nan.err");
                      std::smatch match;
                      ASSERT_TRUE(std::regex_search(err, match, std::regex("peak out nan, (\\d+) non-finite samples\n")))
                        << err;
@@ -437,7 +427,7 @@ TEST_F(HostOutputs, RendersAreReproducibleFilesSoxReadsCleanly)
                      }
                      const fs::path log = d / "soxi.txt";
                      ASSERT_EQ(Shell("soxi " + Quote(d / "a.wav") + " >" + Quote(log) + " 2>&1"), 0);
-                     const std::string text = ReadBytes(log);
+                     const std::string text = ReadFile(log);
                      EXPECT_THAT(text, HasSubstr("32-bit Floating Point PCM"));
                      EXPECT_THAT(text, ::testing::Not(HasSubstr("WARN")));
                    }};
@@ -450,7 +440,7 @@ TEST_F(HostOutputs, RendersAreReproducibleFilesSoxReadsCleanly)
 TEST_F(HostOutputs, SignalMidRenderLeavesNoTemporaryFile)
 {
   WriteWav(dir / "whole.wav", 2, Sine(2, 48000));
-  const std::string whole = ReadBytes(dir / "whole.wav");
+  const std::string whole = ReadFile(dir / "whole.wav");
   std::signal(SIGPIPE, SIG_IGN); // the child may go before the FIFO is closed
   for (int signal : {SIGTERM, SIGINT})
   {

@@ -24,6 +24,8 @@
 
 #include <X11/Xlib.h>
 
+#include "CloseRequest.h" // with Xlib, last: its macros stay out of the headers above
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -109,13 +111,7 @@ TEST(HostWindowTest, FollowsItsChildAndReportsTheCloseRequest)
 
   // The window manager's close button.
   EXPECT_FALSE(host.CloseRequested());
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = id;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  XSendEvent(dpy, id, False, NoEventMask, &ev);
+  velm_test::SendCloseRequest(dpy, id);
   XSync(dpy, False);
   EXPECT_TRUE(PumpUntil([&] { return host.CloseRequested(); }));
   XCloseDisplay(dpy);

@@ -1,6 +1,8 @@
 // velm-host as a user runs it: the plug-in library's exports, its
 // description, rendering that lines up with the input, and every error.
 
+#include "HostTestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -25,28 +27,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using namespace velm_test;
+
 struct Result
 {
   int status;
   std::string out;
   std::string err;
 };
-
-std::string Quote(const std::string& arg)
-{
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct Audio
 {
@@ -122,7 +110,7 @@ protected:
     const fs::path err = dir / "stderr.txt";
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
     fs::remove(out);
     fs::remove(err);
     return result;
@@ -147,7 +135,7 @@ TEST_F(VelmHost, LibraryExportsExactlyTheSevenEntryPoints)
     "nm -D --defined-only " + Quote(VELM_PLUGIN_PATH) + " >" + Quote(listing) + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::set<std::string> symbols;
-  std::istringstream lines(ReadText(listing));
+  std::istringstream lines(ReadFile(listing));
   for (std::string line; std::getline(lines, line);)
   {
     std::istringstream fields(line);

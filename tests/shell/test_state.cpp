@@ -81,8 +81,35 @@ protected:
     return image;
   }
 
+  // The editor block that a save writes now.
+  void ExpectSavedSize(const char* when, int32_t width, int32_t height, float scale)
+  {
+    SCOPED_TRACE(when);
+    const StateImage image = SaveImage();
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.scale, scale);
+  }
+  // The open editor's size (points) and draw scale.
+  void ExpectEditorSize(int32_t width, int32_t height, float scale)
+  {
+    EXPECT_EQ(plug->GetUI()->Width(), width);
+    EXPECT_EQ(plug->GetUI()->Height(), height);
+    EXPECT_EQ(plug->GetUI()->GetDrawScale(), scale);
+  }
+
   FakeController host{48000.0};
   ObservedPtr plug = Make();
+};
+
+// An editor block restored (width, height, scale; a 0 for none) and the size
+// the editor takes from it within its bounds.
+struct EditorSizeCase
+{
+  int32_t width, height;
+  float scale;
+  int32_t w, h;
+  float s;
 };
 
 const std::array<double, kParamCount> kDefaults = {0, 0, 0, 500, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0};
@@ -138,14 +165,7 @@ TEST_F(StateChunk, RestoreThenSaveGivesTheSameBytes)
 // A restore while no editor is open sets the size the next editor opens at.
 TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
 {
-  struct Row
-  {
-    int32_t width, height;
-    float scale;
-    int32_t openWidth, openHeight;
-    float openScale;
-  };
-  const Row rows[] = {
+  const EditorSizeCase rows[] = {
     {400, 560, 1.5f, 400, 560, 1.5f},
     {1000, 506, 1.0f, 724, 506, 1.0f},   // width bound
     {362, 2000, 1.0f, 362, 1012, 1.0f},  // height bound
@@ -156,7 +176,7 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
     {0, 560, 1.5f, 362, 506, 1.0f},      // a 0: the initial size
     {400, 560, 0.0f, 362, 506, 1.0f},
   };
-  for (const Row& r : rows)
+  for (const EditorSizeCase& r : rows)
   {
     SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " @ " << r.scale);
     ObservedPtr fresh = Make();
@@ -164,20 +184,13 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
     ASSERT_EQ(Restore(Current(r.width, r.height, r.scale).Bytes()), AAX_SUCCESS);
 
     // Saved before any editor opens: the values as restored, a 0 included.
-    const StateImage before = SaveImage();
-    EXPECT_EQ(before.width, r.width);
-    EXPECT_EQ(before.height, r.height);
-    EXPECT_EQ(before.scale, r.scale);
+    ExpectSavedSize("before any editor opens", r.width, r.height, r.scale);
 
     OpenEditor(*plug);
     ASSERT_NE(plug->GetUI(), nullptr);
-    EXPECT_EQ(plug->GetUI()->Width(), r.openWidth);
-    EXPECT_EQ(plug->GetUI()->Height(), r.openHeight);
-    EXPECT_EQ(plug->GetUI()->GetDrawScale(), r.openScale);
-    const StateImage open = SaveImage(); // a save while open writes the open editor's size
-    EXPECT_EQ(open.width, r.openWidth);
-    EXPECT_EQ(open.height, r.openHeight);
-    EXPECT_EQ(open.scale, r.openScale);
+    ExpectEditorSize(r.w, r.h, r.s);
+    // A save while open writes the open editor's size.
+    ExpectSavedSize("while open", r.w, r.h, r.s);
   }
 }
 
@@ -186,14 +199,7 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
 TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
 {
   OpenEditor(*plug);
-  struct Row
-  {
-    int32_t width, height;
-    float scale;
-    int32_t w, h;
-    float s;
-  };
-  const Row rows[] = {
+  const EditorSizeCase rows[] = {
     {400, 560, 1.5f, 400, 560, 1.5f},
     {0, 600, 1.2f, 400, 560, 1.5f},
     {500, 600, 0.0f, 400, 560, 1.5f},
@@ -202,20 +208,15 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
   };
   int32_t w = kEditorWidth, h = kEditorHeight;
   float s = 1.0f;
-  for (const Row& r : rows)
+  for (const EditorSizeCase& r : rows)
   {
     SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " @ " << r.scale);
     ASSERT_EQ(Restore(Current(r.width, r.height, r.scale).Bytes()), AAX_SUCCESS);
-    StateImage image = SaveImage();
-    EXPECT_EQ(image.width, w); // not yet: the editor belongs to the UI thread
-    EXPECT_EQ(image.height, h);
-    EXPECT_EQ(image.scale, s);
+    // Not yet: the editor belongs to the UI thread.
+    ExpectSavedSize("before the tick", w, h, s);
     plug->OnTimer();
     EXPECT_EQ(plug->GetUI()->Width(), r.w);
-    image = SaveImage();
-    EXPECT_EQ(image.width, r.w);
-    EXPECT_EQ(image.height, r.h);
-    EXPECT_EQ(image.scale, r.s);
+    ExpectSavedSize("after the tick", r.w, r.h, r.s);
     w = r.w, h = r.h, s = r.s;
   }
 
@@ -226,34 +227,22 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
 // writes a size that an editor can have.
 TEST_F(StateChunk, RestoreWhileOpenThenCloseBeforeTheTickRemembersTheBoundedSize)
 {
-  struct Row
-  {
-    int32_t width, height;
-    float scale;
-    int32_t w, h;
-    float s;
-  };
-  const Row rows[] = {
+  const EditorSizeCase rows[] = {
     {450, 600, 1.25f, 450, 600, 1.25f},
     {1000, 2000, 3.0f, 724, 1012, 2.0f},
     {10, 20, -4.0f, 181, 253, 0.5f},
   };
-  for (const Row& r : rows)
+  for (const EditorSizeCase& r : rows)
   {
     SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " @ " << r.scale);
     OpenEditor(*plug);
     ASSERT_EQ(Restore(Current(r.width, r.height, r.scale).Bytes()), AAX_SUCCESS);
     plug->CloseEditorWindow();
-    const StateImage closed = SaveImage();
-    EXPECT_EQ(closed.width, r.w);
-    EXPECT_EQ(closed.height, r.h);
-    EXPECT_EQ(closed.scale, r.s);
+    ExpectSavedSize("closed", r.w, r.h, r.s);
     plug->OnTimer(); // nothing is left for a closed editor
     EXPECT_EQ(SaveImage().width, r.w);
     OpenEditor(*plug);
-    EXPECT_EQ(plug->GetUI()->Width(), r.w);
-    EXPECT_EQ(plug->GetUI()->Height(), r.h);
-    EXPECT_EQ(plug->GetUI()->GetDrawScale(), r.s);
+    ExpectEditorSize(r.w, r.h, r.s);
     plug->CloseEditorWindow();
   }
 }
