@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vhost {
 
 namespace {
@@ -39,20 +43,71 @@ public:
     for (int64_t done = 0; done < frames;)
     {
       const int n = static_cast<int>(std::min<int64_t>(mBlockSize, frames - done));
-      const float* in = input + done * mChannels;
-      for (int c = 0; c < mChannels; ++c)
-        for (int i = 0; i < n; ++i)
-          mIn[c][static_cast<size_t>(i)] = in[i * mChannels + c];
+      Deinterleave(input + done * mChannels, n);
       mInstance.Render(mInPtrs, mOutPtrs, n);
-      float* out = output + done * mChannels;
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < mChannels; ++c)
-          out[i * mChannels + c] = mOut[c][static_cast<size_t>(i)];
+      Interleave(output + done * mChannels, n);
       done += n;
     }
   }
 
 private:
+  // Pure copies of the samples: the order of the loops does not matter.
+  void Deinterleave(const float* in, int n)
+  {
+    int i = 0;
+    if (mChannels == 2)
+    {
+      float* left = mInPtrs[0];
+      float* right = mInPtrs[1];
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4)
+      {
+        const __m128 a = _mm_loadu_ps(in + 2 * i);     // L0 R0 L1 R1
+        const __m128 b = _mm_loadu_ps(in + 2 * i + 4); // L2 R2 L3 R3
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      }
+#endif
+      for (; i < n; ++i)
+      {
+        left[i] = in[2 * i];
+        right[i] = in[2 * i + 1];
+      }
+      return;
+    }
+    for (int c = 0; c < mChannels; ++c)
+      for (i = 0; i < n; ++i)
+        mInPtrs[c][i] = in[i * mChannels + c];
+  }
+
+  void Interleave(float* out, int n) const
+  {
+    int i = 0;
+    if (mChannels == 2)
+    {
+      const float* left = mOutPtrs[0];
+      const float* right = mOutPtrs[1];
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4)
+      {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(l, r));
+      }
+#endif
+      for (; i < n; ++i)
+      {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+      }
+      return;
+    }
+    for (i = 0; i < n; ++i)
+      for (int c = 0; c < mChannels; ++c)
+        out[i * mChannels + c] = mOutPtrs[c][i];
+  }
+
   static constexpr int kMaxChannels = 2;
   HostInstance& mInstance;
   int mChannels;
