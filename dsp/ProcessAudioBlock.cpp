@@ -620,12 +620,21 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
 
   const double* y0 = scratch.channel[0].decimated;
   const double* y1 = scratch.channel[1].decimated;
-  double envelope = plug.mMeterEnvelope;
-  double meter = plug.mMeterValue;
+  // The meter envelope (MeterEnvelopeStep) with both of its outcomes formed
+  // at once: lane 0 the step taken when the magnitude is above the state,
+  // lane 1 the other; the comparison then picks one. Each lane does the
+  // step's operations on the same values, so the state is the same bits; the
+  // comparison no longer sits before the arithmetic on the frame-to-frame
+  // chain, nor is it a branch the signal makes hard to predict. Both lanes of
+  // `envelope` hold the state.
+  const __m128d aims = _mm_set_pd(kMeterFallAim, kMeterRiseAim);
+  const __m128d factor = _mm_set1_pd(meterFactor);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d envelope = _mm_set1_pd(plug.mMeterEnvelope);
   for (int i = 0; i < count; ++i)
   {
     const int n = first + i;
-    double e = 0.0;
+    __m128d e = _mm_setzero_pd();
     const double outputGain = scratch.outputGain[i];
     if (scratch.bypass[i] != 0)
     {
@@ -635,7 +644,7 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
                                    _mm_set1_pd(outputGain));
       _mm_storel_pd(&outputs[0][n], y);
       _mm_storeh_pd(&outputs[1][n], y);
-      e = outputs[1][n] + outputs[0][n];
+      e = _mm_add_sd(_mm_unpackhi_pd(y, y), y); // right + left
     }
     else
     {
@@ -643,10 +652,16 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
       outputs[0][n] = inputs[0][n];
       outputs[1][n] = inputs[1][n];
     }
-    meter = MeterEnvelopeStep(envelope, e, meterFactor);
+    const __m128d magnitude = _mm_andnot_pd(sign, _mm_unpacklo_pd(e, e));
+    const __m128d rising = _mm_cmpgt_pd(magnitude, envelope); // false for a NaN, as the scalar test
+    const __m128d a = _mm_mul_pd(magnitude, aims);
+    const __m128d next = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelope, a), factor), a);
+    envelope = _mm_or_pd(_mm_and_pd(rising, _mm_unpacklo_pd(next, next)),
+                         _mm_andnot_pd(rising, _mm_unpackhi_pd(next, next)));
   }
-  plug.mMeterEnvelope = envelope;
-  plug.mMeterValue = meter;
+  plug.mMeterEnvelope = _mm_cvtsd_f64(envelope);
+  if (count > 0)
+    plug.mMeterValue = plug.mMeterEnvelope; // the state after the pass's last frame
   return count;
 }
 
