@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -103,6 +104,20 @@ bool WithinSparseBound(const double* v, int n)
   for (; i < n; ++i)
     ok &= std::fabs(v[i]) <= kSparseBound;
   return ok;
+}
+
+// Whether any of v[0 .. n) is +-0 (a NaN is not), two values per step.
+bool AnyZero(const double* v, int n)
+{
+  const __m128d zero = _mm_setzero_pd();
+  __m128d found = zero;
+  int i = 0;
+  for (; i + 2 <= n; i += 2)
+    found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_loadu_pd(v + i), zero));
+  bool any = _mm_movemask_pd(found) != 0;
+  for (; i < n; ++i)
+    any |= v[i] == 0.0;
+  return any;
 }
 
 // 129-tap line as scratch: the 128 newest entries (the window of the next
@@ -253,10 +268,7 @@ void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frame
     velm::SumFoldedPairs(path, kDecimatorPairs, kDecimatorOddTaps.data(), b, a, out, frames);
     // No offset follows here: where the sum without the zero taps is +-0,
     // the sign of the zero is the full sum's to decide.
-    bool anyZero = false;
-    for (int m = 0; m < frames; ++m)
-      anyZero |= out[m] == 0.0;
-    if (anyZero)
+    if (AnyZero(out, frames))
     {
       velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, sc.decimatedFull, frames);
       for (int m = 0; m < frames; ++m)
@@ -268,7 +280,13 @@ void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frame
   {
     velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, out, frames);
   }
-  for (int m = 0; m < frames; ++m)
+  int m = 0;
+  for (; m + 2 <= frames; m += 2)
+  {
+    const __m128d y = _mm_loadu_pd(out + m);
+    _mm_storeu_pd(out + m, _mm_add_pd(y, y));
+  }
+  for (; m < frames; ++m)
     out[m] = out[m] + out[m];
 
   // The line as the per-call form leaves it: entry 2q the second sub-sample
@@ -598,11 +616,9 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
   // checked again frame by frame; the gains and "Bypass" are read frame by
   // frame just before each frame's saturator (ReadFrameValues).
   for (int i = 0; i < count; ++i)
-  {
     scratch.steps[i] = plug.mOversamplingSteps;
-    scratch.channel[0].input[i] = inputs[0][first + i];
-    scratch.channel[1].input[i] = inputs[1][first + i];
-  }
+  for (int c = 0; c < 2; ++c)
+    std::memcpy(scratch.channel[c].input, inputs[c] + first, static_cast<size_t>(count) * sizeof(double));
 
   bool anyOversampled = false;
   for (int i = 0; i < count; ++i)
