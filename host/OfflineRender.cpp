@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -148,6 +151,45 @@ private:
   int64_t mDrop = 0;
 };
 
+// An event descriptor registered with the calling thread's message loop:
+// Raise, from any thread, makes a PumpMessages waiting on that thread return.
+class FinishSignal
+{
+public:
+  FinishSignal() : mFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  {
+    if (mFd >= 0)
+      mSource = AddEventSource(mFd, &Drain, nullptr);
+  }
+  ~FinishSignal()
+  {
+    if (mSource)
+      RemoveEventSource(mSource);
+    if (mFd >= 0)
+      close(mFd);
+  }
+  FinishSignal(const FinishSignal&) = delete;
+  FinishSignal& operator=(const FinishSignal&) = delete;
+
+  void Raise() const
+  {
+    if (mSource)
+    {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = write(mFd, &one, sizeof one);
+    }
+  }
+
+private:
+  static void Drain(void*, int fd)
+  {
+    uint64_t count;
+    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+  }
+  int mFd;
+  UINT_PTR mSource = 0;
+};
+
 void Render(HostInstance& instance, AudioFileReader& input, int blockSize, bool compensate, FloatWavWriter* output,
             RenderOutcome& outcome)
 {
@@ -206,6 +248,10 @@ RenderOutcome RenderOffline(HostInstance& instance, AudioFileReader& input, int 
   RenderOutcome outcome;
   std::atomic<bool> finished{false};
   std::exception_ptr failure;
+  // The end of the render wakes this thread's message loop at once rather
+  // than at the end of its current wait (up to 5 ms). Without the descriptor
+  // the loop still sees the flag within that wait.
+  const FinishSignal signal;
   std::thread audio([&] {
     try
     {
@@ -216,6 +262,7 @@ RenderOutcome RenderOffline(HostInstance& instance, AudioFileReader& input, int 
       failure = std::current_exception();
     }
     finished.store(true, std::memory_order_release);
+    signal.Raise();
   });
   while (!finished.load(std::memory_order_acquire))
     PumpMessages(5);
