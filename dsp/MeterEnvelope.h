@@ -21,17 +21,17 @@ constexpr double kMeterSettleSeconds = 0.3;           // time to 1 % of the dist
 // computes it once and gets the same bits as computing it at every frame.
 inline double MeterFactor(double sampleRate) { return std::exp(kMeterLogHundredth / (sampleRate * kMeterSettleSeconds)); }
 
+constexpr double kMeterRiseAim = 1.0125; // target factor while rising
+constexpr double kMeterFallAim = 0.9875; // target factor otherwise
+
 // One step with the factor given: the same operations as MeterEnvelope.
 inline double MeterEnvelopeStep(double& state, double input, double k)
 {
-  constexpr double kRiseAim = 1.0125; // target factor while rising
-  constexpr double kFallAim = 0.9875; // target factor otherwise
-
   double a = std::fabs(input);
   if (a > state)
-    a = a * kRiseAim;
+    a = a * kMeterRiseAim;
   else
-    a = a * kFallAim;
+    a = a * kMeterFallAim;
   state = (state - a) * k + a;
   return state;
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -103,6 +104,20 @@ bool WithinSparseBound(const double* v, int n)
   for (; i < n; ++i)
     ok &= std::fabs(v[i]) <= kSparseBound;
   return ok;
+}
+
+// Whether any of v[0 .. n) is +-0 (a NaN is not), two values per step.
+bool AnyZero(const double* v, int n)
+{
+  const __m128d zero = _mm_setzero_pd();
+  __m128d found = zero;
+  int i = 0;
+  for (; i + 2 <= n; i += 2)
+    found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_loadu_pd(v + i), zero));
+  bool any = _mm_movemask_pd(found) != 0;
+  for (; i < n; ++i)
+    any |= v[i] == 0.0;
+  return any;
 }
 
 // 129-tap line as scratch: the 128 newest entries (the window of the next
@@ -253,10 +268,7 @@ void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frame
     velm::SumFoldedPairs(path, kDecimatorPairs, kDecimatorOddTaps.data(), b, a, out, frames);
     // No offset follows here: where the sum without the zero taps is +-0,
     // the sign of the zero is the full sum's to decide.
-    bool anyZero = false;
-    for (int m = 0; m < frames; ++m)
-      anyZero |= out[m] == 0.0;
-    if (anyZero)
+    if (AnyZero(out, frames))
     {
       velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, sc.decimatedFull, frames);
       for (int m = 0; m < frames; ++m)
@@ -268,7 +280,13 @@ void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frame
   {
     velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, out, frames);
   }
-  for (int m = 0; m < frames; ++m)
+  int m = 0;
+  for (; m + 2 <= frames; m += 2)
+  {
+    const __m128d y = _mm_loadu_pd(out + m);
+    _mm_storeu_pd(out + m, _mm_add_pd(y, y));
+  }
+  for (; m < frames; ++m)
     out[m] = out[m] + out[m];
 
   // The line as the per-call form leaves it: entry 2q the second sub-sample
@@ -598,11 +616,9 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
   // checked again frame by frame; the gains and "Bypass" are read frame by
   // frame just before each frame's saturator (ReadFrameValues).
   for (int i = 0; i < count; ++i)
-  {
     scratch.steps[i] = plug.mOversamplingSteps;
-    scratch.channel[0].input[i] = inputs[0][first + i];
-    scratch.channel[1].input[i] = inputs[1][first + i];
-  }
+  for (int c = 0; c < 2; ++c)
+    std::memcpy(scratch.channel[c].input, inputs[c] + first, static_cast<size_t>(count) * sizeof(double));
 
   bool anyOversampled = false;
   for (int i = 0; i < count; ++i)
@@ -620,12 +636,21 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
 
   const double* y0 = scratch.channel[0].decimated;
   const double* y1 = scratch.channel[1].decimated;
-  double envelope = plug.mMeterEnvelope;
-  double meter = plug.mMeterValue;
+  // The meter envelope (MeterEnvelopeStep) with both of its outcomes formed
+  // at once: lane 0 the step taken when the magnitude is above the state,
+  // lane 1 the other; the comparison then picks one. Each lane does the
+  // step's operations on the same values, so the state is the same bits; the
+  // comparison no longer sits before the arithmetic on the frame-to-frame
+  // chain, nor is it a branch the signal makes hard to predict. Both lanes of
+  // `envelope` hold the state.
+  const __m128d aims = _mm_set_pd(kMeterFallAim, kMeterRiseAim);
+  const __m128d factor = _mm_set1_pd(meterFactor);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d envelope = _mm_set1_pd(plug.mMeterEnvelope);
   for (int i = 0; i < count; ++i)
   {
     const int n = first + i;
-    double e = 0.0;
+    __m128d e = _mm_setzero_pd();
     const double outputGain = scratch.outputGain[i];
     if (scratch.bypass[i] != 0)
     {
@@ -635,7 +660,7 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
                                    _mm_set1_pd(outputGain));
       _mm_storel_pd(&outputs[0][n], y);
       _mm_storeh_pd(&outputs[1][n], y);
-      e = outputs[1][n] + outputs[0][n];
+      e = _mm_add_sd(_mm_unpackhi_pd(y, y), y); // right + left
     }
     else
     {
@@ -643,10 +668,16 @@ int RunPass(VELM& plug, BlockScratch& scratch, iplug::sample** inputs, iplug::sa
       outputs[0][n] = inputs[0][n];
       outputs[1][n] = inputs[1][n];
     }
-    meter = MeterEnvelopeStep(envelope, e, meterFactor);
+    const __m128d magnitude = _mm_andnot_pd(sign, _mm_unpacklo_pd(e, e));
+    const __m128d rising = _mm_cmpgt_pd(magnitude, envelope); // false for a NaN, as the scalar test
+    const __m128d a = _mm_mul_pd(magnitude, aims);
+    const __m128d next = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelope, a), factor), a);
+    envelope = _mm_or_pd(_mm_and_pd(rising, _mm_unpacklo_pd(next, next)),
+                         _mm_andnot_pd(rising, _mm_unpackhi_pd(next, next)));
   }
-  plug.mMeterEnvelope = envelope;
-  plug.mMeterValue = meter;
+  plug.mMeterEnvelope = _mm_cvtsd_f64(envelope);
+  if (count > 0)
+    plug.mMeterValue = plug.mMeterEnvelope; // the state after the pass's last frame
   return count;
 }
 

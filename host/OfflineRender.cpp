@@ -10,6 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace vhost {
 
 namespace {
@@ -39,20 +46,71 @@ public:
     for (int64_t done = 0; done < frames;)
     {
       const int n = static_cast<int>(std::min<int64_t>(mBlockSize, frames - done));
-      const float* in = input + done * mChannels;
-      for (int c = 0; c < mChannels; ++c)
-        for (int i = 0; i < n; ++i)
-          mIn[c][static_cast<size_t>(i)] = in[i * mChannels + c];
+      Deinterleave(input + done * mChannels, n);
       mInstance.Render(mInPtrs, mOutPtrs, n);
-      float* out = output + done * mChannels;
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < mChannels; ++c)
-          out[i * mChannels + c] = mOut[c][static_cast<size_t>(i)];
+      Interleave(output + done * mChannels, n);
       done += n;
     }
   }
 
 private:
+  // Pure copies of the samples: the order of the loops does not matter.
+  void Deinterleave(const float* in, int n)
+  {
+    int i = 0;
+    if (mChannels == 2)
+    {
+      float* left = mInPtrs[0];
+      float* right = mInPtrs[1];
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4)
+      {
+        const __m128 a = _mm_loadu_ps(in + 2 * i);     // L0 R0 L1 R1
+        const __m128 b = _mm_loadu_ps(in + 2 * i + 4); // L2 R2 L3 R3
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+      }
+#endif
+      for (; i < n; ++i)
+      {
+        left[i] = in[2 * i];
+        right[i] = in[2 * i + 1];
+      }
+      return;
+    }
+    for (int c = 0; c < mChannels; ++c)
+      for (i = 0; i < n; ++i)
+        mInPtrs[c][i] = in[i * mChannels + c];
+  }
+
+  void Interleave(float* out, int n) const
+  {
+    int i = 0;
+    if (mChannels == 2)
+    {
+      const float* left = mOutPtrs[0];
+      const float* right = mOutPtrs[1];
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4)
+      {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(l, r));
+      }
+#endif
+      for (; i < n; ++i)
+      {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+      }
+      return;
+    }
+    for (i = 0; i < n; ++i)
+      for (int c = 0; c < mChannels; ++c)
+        out[i * mChannels + c] = mOutPtrs[c][i];
+  }
+
   static constexpr int kMaxChannels = 2;
   HostInstance& mInstance;
   int mChannels;
@@ -91,6 +149,45 @@ private:
   FloatWavWriter* mWriter;
   RenderOutcome& mOutcome;
   int64_t mDrop = 0;
+};
+
+// An event descriptor registered with the calling thread's message loop:
+// Raise, from any thread, makes a PumpMessages waiting on that thread return.
+class FinishSignal
+{
+public:
+  FinishSignal() : mFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  {
+    if (mFd >= 0)
+      mSource = AddEventSource(mFd, &Drain, nullptr);
+  }
+  ~FinishSignal()
+  {
+    if (mSource)
+      RemoveEventSource(mSource);
+    if (mFd >= 0)
+      close(mFd);
+  }
+  FinishSignal(const FinishSignal&) = delete;
+  FinishSignal& operator=(const FinishSignal&) = delete;
+
+  void Raise() const
+  {
+    if (mSource)
+    {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = write(mFd, &one, sizeof one);
+    }
+  }
+
+private:
+  static void Drain(void*, int fd)
+  {
+    uint64_t count;
+    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+  }
+  int mFd;
+  UINT_PTR mSource = 0;
 };
 
 void Render(HostInstance& instance, AudioFileReader& input, int blockSize, bool compensate, FloatWavWriter* output,
@@ -151,6 +248,10 @@ RenderOutcome RenderOffline(HostInstance& instance, AudioFileReader& input, int 
   RenderOutcome outcome;
   std::atomic<bool> finished{false};
   std::exception_ptr failure;
+  // The end of the render wakes this thread's message loop at once rather
+  // than at the end of its current wait (up to 5 ms). Without the descriptor
+  // the loop still sees the flag within that wait.
+  const FinishSignal signal;
   std::thread audio([&] {
     try
     {
@@ -161,6 +262,7 @@ RenderOutcome RenderOffline(HostInstance& instance, AudioFileReader& input, int 
       failure = std::current_exception();
     }
     finished.store(true, std::memory_order_release);
+    signal.Raise();
   });
   while (!finished.load(std::memory_order_acquire))
     PumpMessages(5);

@@ -7,7 +7,49 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace iplug {
+
+namespace {
+
+// The block's conversions, two samples per instruction: the packed
+// conversions round like the scalar ones (to nearest under the current mode,
+// flush-to-zero and denormals-are-zero applying alike), so the samples are
+// the same either way.
+void WidenSamples(const float* in, sample* out, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 v = _mm_loadu_ps(in + i);
+    _mm_storeu_pd(out + i, _mm_cvtps_pd(v));
+    _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+#endif
+  for (; i < n; ++i)
+    out[i] = in[i];
+}
+
+void NarrowSamples(const sample* in, float* out, int n)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128 low = _mm_cvtpd_ps(_mm_loadu_pd(in + i));
+    const __m128 high = _mm_cvtpd_ps(_mm_loadu_pd(in + i + 2));
+    _mm_storeu_ps(out + i, _mm_movelh_ps(low, high));
+  }
+#endif
+  for (; i < n; ++i)
+    out[i] = static_cast<float>(in[i]);
+}
+
+} // namespace
 
 int ChannelConfig::TotalChannels(ERoute direction) const
 {
@@ -139,8 +181,7 @@ void IPlugProcessor::RenderHostBlock(const float* const* inputs, int nIn, float*
   }
   const int frames = std::max(0, nFrames);
   for (int c = 0; c < CountConnectedChannels(kChannelsIn); ++c)
-    for (int i = 0; i < frames; ++i)
-      mInPtrs[c][i] = inputs[c][i];
+    WidenSamples(inputs[c], mInPtrs[c], frames);
 
   if (masterBypass)
     PassThroughBuffers(frames);
@@ -148,8 +189,7 @@ void IPlugProcessor::RenderHostBlock(const float* const* inputs, int nIn, float*
     RunProcessOnBuffers(nFrames);
 
   for (int c = 0; c < CountConnectedChannels(kChannelsOut); ++c)
-    for (int i = 0; i < frames; ++i)
-      outputs[c][i] = static_cast<float>(mOutPtrs[c][i]);
+    NarrowSamples(mOutPtrs[c], outputs[c], frames);
 }
 
 void IPlugProcessor::RunProcessOnBuffers(int nFrames)
