@@ -55,6 +55,14 @@ bool SameBytes(const T& a, const T& b)
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Two channels of test noise as the 64-bit arrays the engine takes.
+void FillNoise(std::vector<double>& left, std::vector<double>& right, size_t n, float level, uint32_t seed)
+{
+  const std::vector<float> a = Noise(n, level, seed), b = Noise(n, level, seed + 1);
+  left.assign(a.begin(), a.end());
+  right.assign(b.begin(), b.end());
+}
+
 struct MidBlockCase
 {
   bool oversampling;
@@ -78,12 +86,8 @@ TEST_P(BypassInMidBlock, RestOfTheBlockIsCopiedWhileTheFiltersRunOn)
 {
   const MidBlockCase param = GetParam();
   constexpr int n = 2048;
-  std::vector<double> in0(n), in1(n);
-  {
-    const std::vector<float> a = Noise(n, 0.3f, 10), b = Noise(n, 0.3f, 11);
-    std::copy(a.begin(), a.end(), in0.begin());
-    std::copy(b.begin(), b.end(), in1.begin());
-  }
+  std::vector<double> in0, in1;
+  FillNoise(in0, in1, n, 0.3f, 10);
   std::vector<double> out0(n), out1(n), ref0(n), ref1(n);
   double* ins[2] = {in0.data(), in1.data()};
   double* outs[2] = {out0.data(), out1.data()};
@@ -192,12 +196,8 @@ TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
 {
   const OversamplingSwitchCase param = GetParam();
   constexpr int n = 2048;
-  std::vector<double> in0(n), in1(n);
-  {
-    const std::vector<float> a = Noise(n, 0.5f, 12), b = Noise(n, 0.5f, 13);
-    std::copy(a.begin(), a.end(), in0.begin());
-    std::copy(b.begin(), b.end(), in1.begin());
-  }
+  std::vector<double> in0, in1;
+  FillNoise(in0, in1, n, 0.5f, 12);
   std::vector<double> out0(n), out1(n), ref0(n), ref1(n);
 
   FakeController host(48000.0), refHost(48000.0);
