@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <tuple>
 
 extern "C" double __real_tanh(double x);
 
@@ -63,6 +64,31 @@ void FillNoise(std::vector<double>& left, std::vector<double>& right, size_t n, 
   right.assign(b.begin(), b.end());
 }
 
+// Two instances at 48 kHz with "Oversampling" set alike, the one under test
+// and its reference, and a block of stereo noise with output buffers for each.
+struct TwoInstances
+{
+  static constexpr int n = 2048;
+
+  TwoInstances(float level, uint32_t seed, double oversampling)
+  {
+    FillNoise(in0, in1, n, level, seed);
+    ins[0] = in0.data(), ins[1] = in1.data();
+    plug->Initialize(&host);
+    ref->Initialize(&refHost);
+    plug->SetParameterNormalizedValue("13", oversampling);
+    ref->SetParameterNormalizedValue("13", oversampling);
+  }
+
+  std::vector<double> in0, in1, out0 = std::vector<double>(n), out1 = std::vector<double>(n),
+                                ref0 = std::vector<double>(n), ref1 = std::vector<double>(n);
+  double* ins[2] = {}; // set once the noise is in
+  double* outs[2] = {out0.data(), out1.data()};
+  double* refs[2] = {ref0.data(), ref1.data()};
+  FakeController host{48000.0}, refHost{48000.0};
+  PluginPtr plug = MakePlugin(), ref = MakePlugin();
+};
+
 struct MidBlockCase
 {
   bool oversampling;
@@ -85,21 +111,15 @@ class BypassInMidBlock : public ::testing::TestWithParam<MidBlockCase>
 TEST_P(BypassInMidBlock, RestOfTheBlockIsCopiedWhileTheFiltersRunOn)
 {
   const MidBlockCase param = GetParam();
-  constexpr int n = 2048;
-  std::vector<double> in0, in1;
-  FillNoise(in0, in1, n, 0.3f, 10);
-  std::vector<double> out0(n), out1(n), ref0(n), ref1(n);
-  double* ins[2] = {in0.data(), in1.data()};
-  double* outs[2] = {out0.data(), out1.data()};
-  double* refs[2] = {ref0.data(), ref1.data()};
-
-  FakeController host(48000.0), refHost(48000.0);
-  PluginPtr plug = MakePlugin(), ref = MakePlugin();
-  plug->Initialize(&host);
-  ref->Initialize(&refHost);
-  const double oversampling = param.oversampling ? 1.0 : 0.0;
-  plug->SetParameterNormalizedValue("13", oversampling);
-  ref->SetParameterNormalizedValue("13", oversampling);
+  TwoInstances t(0.3f, 10, param.oversampling ? 1.0 : 0.0);
+  constexpr int n = TwoInstances::n;
+  auto [in0, in1, out0, out1, ref0, ref1] = std::tie(t.in0, t.in1, t.out0, t.out1, t.ref0, t.ref1);
+  double** ins = t.ins;
+  double** outs = t.outs;
+  double** refs = t.refs;
+  FakeController& host = t.host;
+  PluginPtr& plug = t.plug;
+  PluginPtr& ref = t.ref;
 
   // A one-frame block counts the calls per frame; a block of 100 gives the
   // filters some history. The reference runs the same blocks and is never bypassed.
@@ -195,21 +215,14 @@ class OversamplingInMidBlock : public ::testing::TestWithParam<OversamplingSwitc
 TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
 {
   const OversamplingSwitchCase param = GetParam();
-  constexpr int n = 2048;
-  std::vector<double> in0, in1;
-  FillNoise(in0, in1, n, 0.5f, 12);
-  std::vector<double> out0(n), out1(n), ref0(n), ref1(n);
-
-  FakeController host(48000.0), refHost(48000.0);
-  PluginPtr plug = MakePlugin(), ref = MakePlugin();
-  plug->Initialize(&host);
-  ref->Initialize(&refHost);
   const double from = param.from ? 1.0 : 0.0, to = param.from ? 0.0 : 1.0;
-  plug->SetParameterNormalizedValue("13", from);
-  ref->SetParameterNormalizedValue("13", from);
-
-  double* ins[2] = {in0.data(), in1.data()};
-  double* outs[2] = {out0.data(), out1.data()};
+  TwoInstances t(0.5f, 12, from);
+  constexpr int n = TwoInstances::n;
+  auto [in0, in1, out0, out1, ref0, ref1] = std::tie(t.in0, t.in1, t.out0, t.out1, t.ref0, t.ref1);
+  double** ins = t.ins;
+  double** outs = t.outs;
+  PluginPtr& plug = t.plug;
+  PluginPtr& ref = t.ref;
   gTanhCalls = 0;
   plug->ProcessAudioBlock(ins, outs, 1);
   const long callsPerFrame = gTanhCalls;
