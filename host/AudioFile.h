@@ -12,19 +12,6 @@ struct sf_private_tag;
 
 namespace vhost {
 
-// What the summary line tells of a stream of samples.
-struct SampleStats
-{
-  float peak = 0.0f;     // largest finite magnitude
-  int64_t nonFinite = 0; // NaN and infinite samples
-  bool anyNan = false;
-
-  void Add(const float* samples, size_t count);
-  // "-12.00 dBFS", "-inf dBFS" for silence, or "nan, 117600 non-finite samples"
-  // ("inf, ..." when none of them is a NaN).
-  std::string Text() const;
-};
-
 class AudioFileReader
 {
 public:
