@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,69 +25,98 @@ constexpr size_t kWavHeaderBytes = 58;
 // The RIFF size field counts the file less its first 8 bytes.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
 
-uint32_t LittleEndian32(const unsigned char* p)
+uint32_t Read32(const unsigned char* p, bool bigEndian)
 {
+  if (bigEndian)
+    return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[0]) << 24;
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The frames the data chunk of a RIFF WAV file of fixed-size frames declares,
-// or 0 where it does not tell (no such chunk, a size left open by a writer
-// that could not seek). Reads only the chunk headers before the data.
-int64_t DeclaredWavFrames(const std::string& path)
+// The size field of the data chunk of a RIFF (or big-endian RIFX) WAVE file,
+// or none where no data chunk lies within the file. Reads only the chunk
+// headers before the data; a chunk of odd size is followed by a pad byte.
+std::optional<uint32_t> WavDataSize(const std::string& path)
 {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return 0;
-  int64_t frames = 0;
+    return std::nullopt;
+  std::optional<uint32_t> dataSize;
   unsigned char head[12];
-  uint32_t blockAlign = 0;
-  off_t offset = 12;
-  if (pread(fd, head, 12, 0) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+  if (pread(fd, head, 12, 0) == 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
+      std::memcmp(head + 8, "WAVE", 4) == 0)
   {
+    const bool bigEndian = head[3] == 'X';
+    off_t offset = 12;
     for (int chunk = 0; chunk < 1000; ++chunk)
     {
       unsigned char header[8];
       if (pread(fd, header, 8, offset) != 8)
         break;
-      const uint32_t size = LittleEndian32(header + 4);
-      if (std::memcmp(header, "fmt ", 4) == 0)
+      const uint32_t size = Read32(header + 4, bigEndian);
+      if (std::memcmp(header, "data", 4) == 0)
       {
-        unsigned char format[14];
-        if (size < 14 || pread(fd, format, 14, offset + 8) != 14)
-          break;
-        blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
-      }
-      else if (std::memcmp(header, "data", 4) == 0)
-      {
-        if (blockAlign > 0 && size != 0 && size != 0xFFFFFFFFu)
-          frames = size / blockAlign;
+        dataSize = size;
         break;
       }
       offset += 8 + static_cast<off_t>(size) + (size & 1);
     }
   }
   close(fd);
-  return frames;
+  return dataSize;
 }
 
-bool HasFixedFrameSize(int format)
+// The bytes of one frame of a WAV file of fixed-size frames, from its format
+// as libsndfile counts them (channels x bytes per sample; the header's
+// block-align field is not trusted); 0 for any other file.
+uint64_t WavFrameBytes(const SF_INFO& info)
 {
-  const int major = format & SF_FORMAT_TYPEMASK;
+  const int major = info.format & SF_FORMAT_TYPEMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
-    return false;
-  switch (format & SF_FORMAT_SUBMASK)
+    return 0;
+  uint64_t sampleBytes = 0;
+  switch (info.format & SF_FORMAT_SUBMASK)
   {
   case SF_FORMAT_PCM_U8:
-  case SF_FORMAT_PCM_16:
-  case SF_FORMAT_PCM_24:
-  case SF_FORMAT_PCM_32:
-  case SF_FORMAT_FLOAT:
-  case SF_FORMAT_DOUBLE:
   case SF_FORMAT_ULAW:
-  case SF_FORMAT_ALAW: return true;
-  default: return false;
+  case SF_FORMAT_ALAW: sampleBytes = 1; break;
+  case SF_FORMAT_PCM_16: sampleBytes = 2; break;
+  case SF_FORMAT_PCM_24: sampleBytes = 3; break;
+  case SF_FORMAT_PCM_32:
+  case SF_FORMAT_FLOAT: sampleBytes = 4; break;
+  case SF_FORMAT_DOUBLE: sampleBytes = 8; break;
+  default: return 0;
   }
+  return sampleBytes * static_cast<uint64_t>(std::max(info.channels, 0));
+}
+
+// Data sizes that a writer which could not seek back leaves in the header,
+// meaning "to the end of the file": 0, 0xFFFFFFFF, and sox's 0x7FFFF000.
+constexpr uint32_t kOpenDataSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
+
+// The frames the header of a WAV file declares, or -1 where it does not tell
+// (another format, a size left open). A regular file's data chunk is read
+// here (libsndfile counts only the frames its length allows); through a pipe
+// libsndfile's count is the header's, in the same frames.
+int64_t DeclaredWavFrames(const std::string& path, const SF_INFO& info, bool regular)
+{
+  const uint64_t frameBytes = WavFrameBytes(info);
+  if (frameBytes == 0)
+    return -1;
+  if (regular)
+  {
+    const std::optional<uint32_t> size = WavDataSize(path);
+    if (!size || std::find(std::begin(kOpenDataSizes), std::end(kOpenDataSizes), *size) != std::end(kOpenDataSizes))
+      return -1;
+    return static_cast<int64_t>(*size / frameBytes);
+  }
+  // libsndfile makes up a length where the size reads 0 and the RIFF size 8: far beyond any 32-bit size.
+  const auto frames = static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+  for (const uint32_t open : kOpenDataSizes)
+    if (frames == open / frameBytes)
+      return -1;
+  return frames > 0xFFFFFFFFu / frameBytes ? -1 : static_cast<int64_t>(frames);
 }
 
 void Put16(unsigned char*& p, uint32_t value)
@@ -125,10 +156,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
   mChannels = info.channels;
   mSampleRate = info.samplerate;
   mFrames = std::max<sf_count_t>(0, info.frames);
-  mDeclaredFrames = mFrames;
   mRegular = S_ISREG(status.st_mode);
-  if (HasFixedFrameSize(info.format) && mRegular)
-    mDeclaredFrames = std::max(mDeclaredFrames, DeclaredWavFrames(path));
+  mDeclaredFrames = DeclaredWavFrames(path, info, mRegular);
 }
 
 AudioFileReader::~AudioFileReader()
@@ -163,7 +192,7 @@ bool AudioFileReader::Rewind()
 
 std::string AudioFileReader::ShortfallWarning() const
 {
-  if (mFramesRead >= mDeclaredFrames)
+  if (mDeclaredFrames < 0 || mFramesRead >= mDeclaredFrames)
     return {};
   return "input file " + mPath + " ends after " + std::to_string(mFramesRead) + " of its " +
          std::to_string(mDeclaredFrames) + " declared frames";
@@ -176,7 +205,8 @@ FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, i
   if (exact && expectedFrames > maxFrames)
     mFile.Fail(std::to_string(expectedFrames) + " frames are more than a WAV file holds");
   mExpectedFrames = std::min(expectedFrames, maxFrames);
-  const std::vector<unsigned char> header = Header(expectedFrames);
+  // The length that Finish compares with: the header never states more than a WAV file holds.
+  const std::vector<unsigned char> header = Header(mExpectedFrames);
   mFile.Write(header.data(), header.size());
 }
 
