@@ -49,8 +49,9 @@ constexpr int kMaxTickWaitMs = 500;
 // before the close request is looked at again.
 constexpr int kWindowLoopWaitMs = 50;
 constexpr int kRealtimeBlockSize = 512;
-// A state is a few hundred bytes; anything far beyond is no state file.
-constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
+// The state chunk VELM saves: the editor's width, height and scale (12 bytes)
+// and its fourteen parameter values as 64-bit floats.
+constexpr size_t kStateChunkBytes = 124;
 
 const char* const kUsage =
   "usage: velm-host COMMAND [OPTIONS]\n"
@@ -166,7 +167,14 @@ const char* TypeName(AAX_EParameterType type)
   return "double";
 }
 
-// The whole of a state file as the plug-in saved it.
+// The first bytes of the audio files libsndfile reads most often: such a
+// file given as a state is a mistake, not a chunk to restore.
+constexpr const char* kAudioMagic[] = {"RIFF", "RIFX", "RF64", "riff", "FORM", "fLaC",
+                                       "OggS", ".snd", "caff", "ID3",  "NIST"};
+
+// The whole of a state file as the plug-in saved it: 1 to kStateChunkBytes
+// bytes; throws HostError naming the file and why it cannot be a state. A
+// short one is restored as far as it goes, with a warning.
 std::vector<unsigned char> ReadStateFile(const std::string& path)
 {
   struct stat status{};
@@ -176,22 +184,34 @@ std::vector<unsigned char> ReadStateFile(const std::string& path)
     throw HostError("state file " + path + " is a directory");
   if (access(path.c_str(), R_OK) != 0)
     throw HostError("state file " + path + " is not readable: " + std::strerror(errno));
-  if (S_ISREG(status.st_mode) && status.st_size > kMaxStateFileBytes)
-    throw HostError("state file " + path + " is too large to be a state (" + std::to_string(status.st_size) +
-                    " bytes)");
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw HostError("state file " + path + " is not readable");
-  std::vector<unsigned char> data;
-  char byte;
-  while (file.get(byte))
-  {
-    data.push_back(static_cast<unsigned char>(byte));
-    if (static_cast<long long>(data.size()) > kMaxStateFileBytes)
-      throw HostError("state file " + path + " is too large to be a state");
-  }
+  // One byte more than a state holds tells a longer file (a FIFO has no size to look at).
+  std::vector<unsigned char> data(kStateChunkBytes + 1);
+  file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (file.bad())
     throw HostError("state file " + path + " is not readable");
+  data.resize(static_cast<size_t>(file.gcount()));
+  const auto starts = [&](const char* magic) {
+    return data.size() >= std::strlen(magic) && std::memcmp(data.data(), magic, std::strlen(magic)) == 0;
+  };
+  for (const char* magic : kAudioMagic)
+    if (starts(magic))
+      throw HostError("state file " + path + " is an audio file (it starts with \"" + magic +
+                      "\"), not a saved state");
+  if (data.empty())
+    throw HostError("state file " + path + " is empty");
+  if (data.size() > kStateChunkBytes)
+    throw HostError("state file " + path + " holds " +
+                    (S_ISREG(status.st_mode) ? std::to_string(status.st_size) + " bytes, more than the "
+                                             : std::string("more than the ")) +
+                    std::to_string(kStateChunkBytes) + " bytes of a saved state");
+  if (data.size() < kStateChunkBytes)
+    std::fprintf(stderr,
+                 "velm-host: warning: state file %s holds %zu of the %zu bytes of a saved state; only the values it "
+                 "holds whole are restored\n",
+                 path.c_str(), data.size(), kStateChunkBytes);
   return data;
 }
 
