@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +85,32 @@ const char* const kUsage =
   "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
   "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
   "\n"
-  "  --help   prints this text\n";
+  "  --help   prints this text (COMMAND --help: that command's part of it)\n";
+
+// velm-host COMMAND --help: the command's lines of the text above, each
+// synopsis as a usage line.
+std::string CommandUsage(const std::string& command)
+{
+  std::string text;
+  bool ours = false;
+  std::istringstream lines(kUsage);
+  for (std::string line; std::getline(lines, line);)
+  {
+    const bool synopsis = line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ';
+    if (synopsis)
+      ours = line.compare(2, command.size() + 1, command + " ") == 0;
+    if (ours)
+      text += (synopsis ? "usage: velm-host " + line.substr(2) : line) + '\n';
+  }
+  return text.empty() ? kUsage : text;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// Thrown by ParseOptions where the user asked for the command's synopsis.
+struct HelpRequested
+{
+};
 
 // One option of a command: its name, whether it takes a value, what it does.
 struct OptionSpec
@@ -94,9 +120,26 @@ struct OptionSpec
   std::function<void(const std::string& value)> apply;
 };
 
-// Applies the options in order; returns the other arguments.
+const OptionSpec* FindOption(const std::vector<OptionSpec>& specs, const std::string& arg)
+{
+  for (const OptionSpec& s : specs)
+    if (arg == s.name)
+      return &s;
+  return nullptr;
+}
+
+// Applies the options in order; returns the other arguments. Throws
+// HelpRequested, before any option is applied, where --help stands among them.
 std::vector<std::string> ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
 {
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    if (IsHelp(args[i]))
+      throw HelpRequested{};
+    const OptionSpec* option = FindOption(specs, args[i]);
+    if (option && option->takesValue)
+      ++i; // its value, whatever it reads
+  }
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i)
   {
@@ -106,10 +149,7 @@ std::vector<std::string> ParseOptions(const std::vector<std::string>& args, cons
       positional.push_back(arg);
       continue;
     }
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& s : specs)
-      if (arg == s.name)
-        option = &s;
+    const OptionSpec* option = FindOption(specs, arg);
     if (!option)
       throw HostError("unknown option " + arg);
     if (!option->takesValue)
@@ -318,13 +358,22 @@ void ApplySettings(HostInstance& instance, const std::vector<Setting>& settings)
   {
     const HostParameter* parameter = instance.FindParameterByName(setting.name);
     if (!parameter)
-      throw HostError("unknown parameter \"" + setting.name + "\"");
+    {
+      std::string names;
+      for (const HostParameter& known : instance.Parameters())
+        names += (names.empty() ? "\"" : ", \"") + known.name + "\"";
+      throw HostError("unknown parameter \"" + setting.name + "\" (the parameters are " + names + ")");
+    }
     const double value = ParseNumber(setting.value, "value of " + setting.name);
     const double min = parameter->info.mMin;
     const double max = parameter->info.mMax;
     if (value < min || value > max)
       throw HostError("value " + setting.value + " of " + setting.name + " lies outside " + FormatNumber(min) + ".." +
                       FormatNumber(max));
+    // A switch or a stepped parameter takes whole values only.
+    if (parameter->info.mType != AAX_eParameterType_Double && value != std::floor(value))
+      throw HostError("value " + setting.value + " of " + setting.name +
+                      (min == 0.0 && max == 1.0 ? " is not 0 or 1 (it is a switch)" : " is not a whole number"));
     writes.emplace_back(parameter, max > min ? (value - min) / (max - min) : 0.0);
   }
   for (const auto& [parameter, normalized] : writes)
@@ -670,7 +719,7 @@ int RunVelmHost(int argc, char** argv)
   InstallTerminationCleanup();
   try
   {
-    if (command == "--help" || command == "-h" || command == "help")
+    if (IsHelp(command) || command == "help")
     {
       std::fputs(kUsage, stdout);
       return 0;
@@ -685,6 +734,11 @@ int RunVelmHost(int argc, char** argv)
       return ToneCommand(args);
     throw HostError(command.empty() ? "no command given (velm-host --help lists them)"
                                     : "unknown command \"" + command + "\" (velm-host --help lists them)");
+  }
+  catch (const HelpRequested&)
+  {
+    std::fputs(CommandUsage(command).c_str(), stdout);
+    return 0;
   }
   catch (const std::exception& error)
   {

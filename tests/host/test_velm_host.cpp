@@ -366,12 +366,43 @@ TEST_F(VelmHost, ToneWritesTheTestSignal)
     ASSERT_NEAR(tone.samples[i], expected.samples[i], 1e-6) << i;
 }
 
-TEST_F(VelmHost, HelpListsTheCommands)
+// --help, alone or after a command (wherever it stands among the options),
+// prints the synopsis on standard output and exits 0.
+TEST_F(VelmHost, HelpPrintsTheSynopsis)
 {
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char* command : {"describe", "render", "tone"})
-    EXPECT_THAT(r.out, HasSubstr(command));
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+    {{"--help"}, {"describe", "render", "editor", "tone"}},
+    {{"render", "--help"}, {"usage: velm-host render [--plugin PATH]", "--save-state FILE] INPUT.wav OUTPUT.wav"}},
+    {{"render", "--set", "Input=3", "-h", "in.wav"}, {"usage: velm-host render"}},
+    {{"describe", "--help"}, {"usage: velm-host describe [--plugin PATH]"}},
+    {{"editor", "--help"}, {"usage: velm-host editor [--plugin PATH]", "usage: velm-host editor --snapshot OUT.png"}},
+    {{"tone", "--seconds", "2", "--help"}, {"usage: velm-host tone [--freq HZ]"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* text : c.shown)
+      EXPECT_THAT(r.out, HasSubstr(text));
+  }
+  EXPECT_THAT(Run({"render", "--help"}).out, ::testing::Not(HasSubstr("tone")));
+}
+
+// A plug-in named without a folder is the file in the current folder, not one
+// on the library search path.
+TEST_F(VelmHost, PluginPathWithoutFolderIsInTheCurrentFolder)
+{
+  fs::create_symlink(VELM_PLUGIN_PATH, dir / "P.so");
+  const Result r = Run({"describe", "--plugin", "P.so"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\"maker\": \"Marrow Tonefield\""));
 }
 
 TEST_F(VelmHost, EveryErrorExitsWithStatusTwoAndLeavesNoOutput)
@@ -402,7 +433,9 @@ TEST_F(VelmHost, EveryErrorExitsWithStatusTwoAndLeavesNoOutput)
     {{"render", (dir / "text.wav").string(), out}, "is not an audio file"},
     {{"render", (dir / "three.wav").string(), out}, "has 3 channels"},
     {{"render", (dir / "slow.wav").string(), out}, "sample rate 4000 Hz"},
-    {{"render", "--set", "Treble=3", in, out}, "unknown parameter \"Treble\""},
+    {{"render", "--set", "Treble=3", in, out},
+     "unknown parameter \"Treble\" (the parameters are \"Master Bypass\", \"Input\", \"Output\", \"Low Gain\","},
+    {{"render", "--set", "Bypass=0.3", in, out}, "value 0.3 of Bypass is not 0 or 1"},
     {{"render", "--set", "Low Gain", in, out}, "--set needs \"NAME=VALUE\""},
     {{"render", "--set", "Low Gain=loud", in, out}, "is not a number"},
     {{"render", "--set", "Low Gain=15.5", in, out}, "lies outside -15..15"},
