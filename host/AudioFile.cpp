@@ -34,15 +34,23 @@ uint32_t Read32(const unsigned char* p, bool bigEndian)
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The size field of the data chunk of a RIFF (or big-endian RIFX) WAVE file,
-// or none where no data chunk lies within the file. Reads only the chunk
-// headers before the data; a chunk of odd size is followed by a pad byte.
-std::optional<uint32_t> WavDataSize(const std::string& path)
+// Where the data chunk of a RIFF (or big-endian RIFX) WAVE file stands.
+struct WavData
+{
+  uint32_t size;  // as its size field says
+  off_t start;    // of the samples
+  bool bigEndian; // RIFX
+};
+
+// The data chunk of a WAVE file, or none where no data chunk lies within the
+// file. Reads only the chunk headers before the data; a chunk of odd size is
+// followed by a pad byte.
+std::optional<WavData> FindWavData(const std::string& path)
 {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return std::nullopt;
-  std::optional<uint32_t> dataSize;
+  std::optional<WavData> data;
   unsigned char head[12];
   if (pread(fd, head, 12, 0) == 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
       std::memcmp(head + 8, "WAVE", 4) == 0)
@@ -57,14 +65,14 @@ std::optional<uint32_t> WavDataSize(const std::string& path)
       const uint32_t size = Read32(header + 4, bigEndian);
       if (std::memcmp(header, "data", 4) == 0)
       {
-        dataSize = size;
+        data = WavData{size, offset + 8, bigEndian};
         break;
       }
       offset += 8 + static_cast<off_t>(size) + (size & 1);
     }
   }
   close(fd);
-  return dataSize;
+  return data;
 }
 
 // The bytes of one frame of a WAV file of fixed-size frames, from its format
@@ -95,22 +103,21 @@ uint64_t WavFrameBytes(const SF_INFO& info)
 // meaning "to the end of the file": 0, 0xFFFFFFFF, and sox's 0x7FFFF000.
 constexpr uint32_t kOpenDataSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
 
-// The frames the header of a WAV file declares, or -1 where it does not tell
-// (another format, a size left open). A regular file's data chunk is read
-// here (libsndfile counts only the frames its length allows); through a pipe
-// libsndfile's count is the header's, in the same frames.
-int64_t DeclaredWavFrames(const std::string& path, const SF_INFO& info, bool regular)
+bool LeftOpen(uint32_t dataSize)
 {
-  const uint64_t frameBytes = WavFrameBytes(info);
+  return std::find(std::begin(kOpenDataSizes), std::end(kOpenDataSizes), dataSize) != std::end(kOpenDataSizes);
+}
+
+// The frames the header of a WAV file declares, or -1 where it does not tell
+// (another format, a size left open). data: a regular file's data chunk
+// (libsndfile counts only the frames its length allows); without it, through
+// a pipe, libsndfile's count is the header's, in the same frames.
+int64_t DeclaredWavFrames(const SF_INFO& info, uint64_t frameBytes, const std::optional<WavData>& data, bool regular)
+{
   if (frameBytes == 0)
     return -1;
   if (regular)
-  {
-    const std::optional<uint32_t> size = WavDataSize(path);
-    if (!size || std::find(std::begin(kOpenDataSizes), std::end(kOpenDataSizes), *size) != std::end(kOpenDataSizes))
-      return -1;
-    return static_cast<int64_t>(*size / frameBytes);
-  }
+    return !data || LeftOpen(data->size) ? -1 : static_cast<int64_t>(data->size / frameBytes);
   // libsndfile makes up a length where the size reads 0 and the RIFF size 8: far beyond any 32-bit size.
   const auto frames = static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
   for (const uint32_t open : kOpenDataSizes)
@@ -157,7 +164,32 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
   mSampleRate = info.samplerate;
   mFrames = std::max<sf_count_t>(0, info.frames);
   mRegular = S_ISREG(status.st_mode);
-  mDeclaredFrames = DeclaredWavFrames(path, info, mRegular);
+  const uint64_t frameBytes = WavFrameBytes(info);
+  const std::optional<WavData> data = mRegular && frameBytes > 0 ? FindWavData(path) : std::nullopt;
+  mDeclaredFrames = DeclaredWavFrames(info, frameBytes, data, mRegular);
+
+  // A data size of 0 left by a writer that stopped before it could seek
+  // back: libsndfile reads none of it, so the samples after the chunk header
+  // are read as they lie, to the end of the file.
+  if (data && data->size == 0 && info.frames == 0 && status.st_size > data->start)
+  {
+    SF_INFO raw{};
+    raw.samplerate = info.samplerate;
+    raw.channels = info.channels;
+    raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | (data->bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &raw);
+    sf_count_t start = data->start;
+    // The new start takes effect with the next seek.
+    if (file && sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof start) == 0 &&
+        sf_seek(file, 0, SEEK_SET) == 0)
+    {
+      sf_close(mFile);
+      mFile = file;
+      mFrames = static_cast<int64_t>(static_cast<uint64_t>(status.st_size - data->start) / frameBytes);
+    }
+    else if (file)
+      sf_close(file);
+  }
 }
 
 AudioFileReader::~AudioFileReader()

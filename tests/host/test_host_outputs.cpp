@@ -485,15 +485,16 @@ TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
        WriteBytes(d / "ff.wav", WithSizes(bytes, 0xFFFFFFFF, 0xFFFFFFFF));
        WriteBytes(d / "sox.wav", WithSizes(bytes, 0x7FFFF000 + static_cast<uint32_t>(DataStart(bytes)) - 8, 0x7FFFF000));
        WriteBytes(d / "unclosed.wav", WithSizes(bytes, 8, 0));
+       WriteBytes(d / "zero.wav", WithSizes(bytes, 0, 0));
      },
-     "for f in ff sox unclosed; do cat $f.wav | \"$H\" render /dev/stdin pipe-$f.wav &&"
-     " \"$H\" render $f.wav file-$f.wav || exit 1; done",
+     "for f in ff sox unclosed; do cat $f.wav | \"$H\" render /dev/stdin pipe-$f.wav || exit 1; done;"
+     " for f in ff sox unclosed zero; do \"$H\" render $f.wav file-$f.wav || exit 1; done",
      0, "frames 4800, rate 48000 Hz, channels 2",
      [](const fs::path& d) {
        ExpectNoWarning(d);
-       for (const char* f : {"ff", "sox", "unclosed"})
-         for (const char* how : {"pipe-", "file-"})
-           ExpectHeaderStates(d / (std::string(how) + f + ".wav"), 4800, 2);
+       for (const char* f : {"pipe-ff", "pipe-sox", "pipe-unclosed", "file-ff", "file-sox", "file-unclosed", "file-zero"})
+         ExpectHeaderStates(d / (std::string(f) + ".wav"), 4800, 2);
+       ExpectSameAudio(d / "file-zero.wav", d / "file-ff.wav");
      }},
     // An AIFF file through a pipe whose header gives a length it does not hold.
     {"other-format-through-pipe",
