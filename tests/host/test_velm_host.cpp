@@ -341,7 +341,7 @@ TEST_F(VelmHost, ShortStateFilesAreAppliedOthersRefused)
     SCOPED_TRACE(c.file);
     fs::remove(dir / "saved.state");
     const Result r = Run({"render", "--load-state", c.file, "--save-state", "saved.state", in, out}, dir);
-    ASSERT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     if (c.expected)
       EXPECT_EQ(ReadBytes(dir / "saved.state"), *c.expected);
