@@ -176,7 +176,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
     SF_INFO raw{};
     raw.samplerate = info.samplerate;
     raw.channels = info.channels;
-    raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | (data->bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    raw.format =
+      SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | (data->bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &raw);
     sf_count_t start = data->start;
     // The new start takes effect with the next seek.

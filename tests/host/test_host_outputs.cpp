@@ -483,7 +483,8 @@ TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
      [](const fs::path& d) {
        const std::string bytes = FloatWav(d, 2, 4800);
        WriteBytes(d / "ff.wav", WithSizes(bytes, 0xFFFFFFFF, 0xFFFFFFFF));
-       WriteBytes(d / "sox.wav", WithSizes(bytes, 0x7FFFF000 + static_cast<uint32_t>(DataStart(bytes)) - 8, 0x7FFFF000));
+       const auto header = static_cast<uint32_t>(DataStart(bytes));
+       WriteBytes(d / "sox.wav", WithSizes(bytes, 0x7FFFF000 + header - 8, 0x7FFFF000));
        WriteBytes(d / "unclosed.wav", WithSizes(bytes, 8, 0));
        WriteBytes(d / "zero.wav", WithSizes(bytes, 0, 0));
      },
@@ -492,7 +493,8 @@ TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
      0, "frames 4800, rate 48000 Hz, channels 2",
      [](const fs::path& d) {
        ExpectNoWarning(d);
-       for (const char* f : {"pipe-ff", "pipe-sox", "pipe-unclosed", "file-ff", "file-sox", "file-unclosed", "file-zero"})
+       for (const char* f :
+            {"pipe-ff", "pipe-sox", "pipe-unclosed", "file-ff", "file-sox", "file-unclosed", "file-zero"})
          ExpectHeaderStates(d / (std::string(f) + ".wav"), 4800, 2);
        ExpectSameAudio(d / "file-zero.wav", d / "file-ff.wav");
      }},
