@@ -7,17 +7,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vhost {
 
@@ -30,69 +25,105 @@ constexpr size_t kWavHeaderBytes = 58;
 // The RIFF size field counts the file less its first 8 bytes.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
 
-uint32_t LittleEndian32(const unsigned char* p)
+uint32_t Read32(const unsigned char* p, bool bigEndian)
 {
+  if (bigEndian)
+    return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[0]) << 24;
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// The frames the data chunk of a RIFF WAV file of fixed-size frames declares,
-// or 0 where it does not tell (no such chunk, a size left open by a writer
-// that could not seek). Reads only the chunk headers before the data.
-int64_t DeclaredWavFrames(const std::string& path)
+// Where the data chunk of a RIFF (or big-endian RIFX) WAVE file stands.
+struct WavData
+{
+  uint32_t size;  // as its size field says
+  off_t start;    // of the samples
+  bool bigEndian; // RIFX
+};
+
+// The data chunk of a WAVE file, or none where no data chunk lies within the
+// file. Reads only the chunk headers before the data; a chunk of odd size is
+// followed by a pad byte.
+std::optional<WavData> FindWavData(const std::string& path)
 {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return 0;
-  int64_t frames = 0;
+    return std::nullopt;
+  std::optional<WavData> data;
   unsigned char head[12];
-  uint32_t blockAlign = 0;
-  off_t offset = 12;
-  if (pread(fd, head, 12, 0) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+  if (pread(fd, head, 12, 0) == 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
+      std::memcmp(head + 8, "WAVE", 4) == 0)
   {
+    const bool bigEndian = head[3] == 'X';
+    off_t offset = 12;
     for (int chunk = 0; chunk < 1000; ++chunk)
     {
       unsigned char header[8];
       if (pread(fd, header, 8, offset) != 8)
         break;
-      const uint32_t size = LittleEndian32(header + 4);
-      if (std::memcmp(header, "fmt ", 4) == 0)
+      const uint32_t size = Read32(header + 4, bigEndian);
+      if (std::memcmp(header, "data", 4) == 0)
       {
-        unsigned char format[14];
-        if (size < 14 || pread(fd, format, 14, offset + 8) != 14)
-          break;
-        blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
-      }
-      else if (std::memcmp(header, "data", 4) == 0)
-      {
-        if (blockAlign > 0 && size != 0 && size != 0xFFFFFFFFu)
-          frames = size / blockAlign;
+        data = WavData{size, offset + 8, bigEndian};
         break;
       }
       offset += 8 + static_cast<off_t>(size) + (size & 1);
     }
   }
   close(fd);
-  return frames;
+  return data;
 }
 
-bool HasFixedFrameSize(int format)
+// The bytes of one frame of a WAV file of fixed-size frames, from its format
+// as libsndfile counts them (channels x bytes per sample; the header's
+// block-align field is not trusted); 0 for any other file.
+uint64_t WavFrameBytes(const SF_INFO& info)
 {
-  const int major = format & SF_FORMAT_TYPEMASK;
+  const int major = info.format & SF_FORMAT_TYPEMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
-    return false;
-  switch (format & SF_FORMAT_SUBMASK)
+    return 0;
+  uint64_t sampleBytes = 0;
+  switch (info.format & SF_FORMAT_SUBMASK)
   {
   case SF_FORMAT_PCM_U8:
-  case SF_FORMAT_PCM_16:
-  case SF_FORMAT_PCM_24:
-  case SF_FORMAT_PCM_32:
-  case SF_FORMAT_FLOAT:
-  case SF_FORMAT_DOUBLE:
   case SF_FORMAT_ULAW:
-  case SF_FORMAT_ALAW: return true;
-  default: return false;
+  case SF_FORMAT_ALAW: sampleBytes = 1; break;
+  case SF_FORMAT_PCM_16: sampleBytes = 2; break;
+  case SF_FORMAT_PCM_24: sampleBytes = 3; break;
+  case SF_FORMAT_PCM_32:
+  case SF_FORMAT_FLOAT: sampleBytes = 4; break;
+  case SF_FORMAT_DOUBLE: sampleBytes = 8; break;
+  default: return 0;
   }
+  return sampleBytes * static_cast<uint64_t>(std::max(info.channels, 0));
+}
+
+// Data sizes that a writer which could not seek back leaves in the header,
+// meaning "to the end of the file": 0, 0xFFFFFFFF, and sox's 0x7FFFF000.
+constexpr uint32_t kOpenDataSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
+
+bool LeftOpen(uint32_t dataSize)
+{
+  return std::find(std::begin(kOpenDataSizes), std::end(kOpenDataSizes), dataSize) != std::end(kOpenDataSizes);
+}
+
+// The frames the header of a WAV file declares, or -1 where it does not tell
+// (another format, a size left open). data: a regular file's data chunk
+// (libsndfile counts only the frames its length allows); without it, through
+// a pipe, libsndfile's count is the header's, in the same frames.
+int64_t DeclaredWavFrames(const SF_INFO& info, uint64_t frameBytes, const std::optional<WavData>& data, bool regular)
+{
+  if (frameBytes == 0)
+    return -1;
+  if (regular)
+    return !data || LeftOpen(data->size) ? -1 : static_cast<int64_t>(data->size / frameBytes);
+  // libsndfile makes up a length where the size reads 0 and the RIFF size 8: far beyond any 32-bit size.
+  const auto frames = static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+  for (const uint32_t open : kOpenDataSizes)
+    if (frames == open / frameBytes)
+      return -1;
+  return frames > 0xFFFFFFFFu / frameBytes ? -1 : static_cast<int64_t>(frames);
 }
 
 void Put16(unsigned char*& p, uint32_t value)
@@ -115,80 +146,6 @@ void PutId(unsigned char*& p, const char* id)
 
 } // namespace
 
-void SampleStats::Add(const float* samples, size_t count)
-{
-  float peak = this->peak;
-  int64_t bad = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen samples per step in four independent lanes of four, on their
-  // bit patterns: |x| is the pattern less its sign bit (0 .. 0x7FFFFFFF, so
-  // signed comparisons hold), finite exactly when at most that of the
-  // largest float, a NaN when above that of infinity. A non-finite sample
-  // counts as 0 for the peak. The largest of non-negative floats does not
-  // depend on the order taken: the same peak as the scalar loop below.
-  const __m128i magnitudeMask = _mm_set1_epi32(0x7FFFFFFF);
-  const __m128i largestFinite = _mm_set1_epi32(0x7F7FFFFF);
-  const __m128i infinity = _mm_set1_epi32(0x7F800000);
-  __m128 peaks[4];
-  for (__m128& p : peaks)
-    p = _mm_set1_ps(peak);
-  __m128i nans = _mm_setzero_si128();
-  const auto step = [&](const float* x, __m128& lanePeak, __m128i& laneBad) __attribute__((always_inline)) {
-    const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(x)), magnitudeMask);
-    const __m128i nonFinite = _mm_cmpgt_epi32(bits, largestFinite);
-    nans = _mm_or_si128(nans, _mm_cmpgt_epi32(bits, infinity));
-    laneBad = _mm_sub_epi32(laneBad, nonFinite); // -1 per non-finite sample
-    lanePeak = _mm_max_ps(lanePeak, _mm_castsi128_ps(_mm_andnot_si128(nonFinite, bits)));
-  };
-  while (i + 4 <= count)
-  {
-    // The counts per lane in 32 bits: at most 2^28 samples before they are added up.
-    const size_t end = i + std::min<size_t>((count - i) & ~size_t{3}, size_t{1} << 28);
-    __m128i bads[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (; i + 16 <= end; i += 16)
-      for (int k = 0; k < 4; ++k)
-        step(samples + i + 4 * k, peaks[k], bads[k]);
-    for (; i < end; i += 4)
-      step(samples + i, peaks[0], bads[0]);
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
-                    _mm_add_epi32(_mm_add_epi32(bads[0], bads[1]), _mm_add_epi32(bads[2], bads[3])));
-    bad += static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-  }
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, _mm_max_ps(_mm_max_ps(peaks[0], peaks[1]), _mm_max_ps(peaks[2], peaks[3])));
-  peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-  anyNan = anyNan || _mm_movemask_epi8(nans) != 0;
-#endif
-  for (; i < count; ++i)
-  {
-    const float magnitude = std::fabs(samples[i]);
-    if (magnitude <= std::numeric_limits<float>::max())
-      peak = std::max(peak, magnitude);
-    else
-    {
-      ++bad;
-      anyNan = anyNan || std::isnan(magnitude);
-    }
-  }
-  this->peak = peak;
-  nonFinite += bad;
-}
-
-std::string SampleStats::Text() const
-{
-  char text[64];
-  if (nonFinite > 0)
-    std::snprintf(text, sizeof text, "%s, %lld non-finite sample%s", anyNan ? "nan" : "inf",
-                  static_cast<long long>(nonFinite), nonFinite == 1 ? "" : "s");
-  else if (peak > 0.0f)
-    std::snprintf(text, sizeof text, "%.2f dBFS", 20.0 * std::log10(static_cast<double>(peak)));
-  else
-    std::snprintf(text, sizeof text, "-inf dBFS");
-  return text;
-}
-
 AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
 {
   if (access(path.c_str(), F_OK) != 0)
@@ -206,10 +163,34 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
   mChannels = info.channels;
   mSampleRate = info.samplerate;
   mFrames = std::max<sf_count_t>(0, info.frames);
-  mDeclaredFrames = mFrames;
   mRegular = S_ISREG(status.st_mode);
-  if (HasFixedFrameSize(info.format) && mRegular)
-    mDeclaredFrames = std::max(mDeclaredFrames, DeclaredWavFrames(path));
+  const uint64_t frameBytes = WavFrameBytes(info);
+  const std::optional<WavData> data = mRegular && frameBytes > 0 ? FindWavData(path) : std::nullopt;
+  mDeclaredFrames = DeclaredWavFrames(info, frameBytes, data, mRegular);
+
+  // A data size of 0 left by a writer that stopped before it could seek
+  // back: libsndfile reads none of it, so the samples after the chunk header
+  // are read as they lie, to the end of the file.
+  if (data && data->size == 0 && info.frames == 0 && status.st_size > data->start)
+  {
+    SF_INFO raw{};
+    raw.samplerate = info.samplerate;
+    raw.channels = info.channels;
+    raw.format =
+      SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | (data->bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &raw);
+    sf_count_t start = data->start;
+    // The new start takes effect with the next seek.
+    if (file && sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof start) == 0 &&
+        sf_seek(file, 0, SEEK_SET) == 0)
+    {
+      sf_close(mFile);
+      mFile = file;
+      mFrames = static_cast<int64_t>(static_cast<uint64_t>(status.st_size - data->start) / frameBytes);
+    }
+    else if (file)
+      sf_close(file);
+  }
 }
 
 AudioFileReader::~AudioFileReader()
@@ -244,7 +225,7 @@ bool AudioFileReader::Rewind()
 
 std::string AudioFileReader::ShortfallWarning() const
 {
-  if (mFramesRead >= mDeclaredFrames)
+  if (mDeclaredFrames < 0 || mFramesRead >= mDeclaredFrames)
     return {};
   return "input file " + mPath + " ends after " + std::to_string(mFramesRead) + " of its " +
          std::to_string(mDeclaredFrames) + " declared frames";
@@ -257,7 +238,8 @@ FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, i
   if (exact && expectedFrames > maxFrames)
     mFile.Fail(std::to_string(expectedFrames) + " frames are more than a WAV file holds");
   mExpectedFrames = std::min(expectedFrames, maxFrames);
-  const std::vector<unsigned char> header = Header(expectedFrames);
+  // The length that Finish compares with: the header never states more than a WAV file holds.
+  const std::vector<unsigned char> header = Header(mExpectedFrames);
   mFile.Write(header.data(), header.size());
 }
 

@@ -12,19 +12,6 @@ struct sf_private_tag;
 
 namespace vhost {
 
-// What the summary line tells of a stream of samples.
-struct SampleStats
-{
-  float peak = 0.0f;     // largest finite magnitude
-  int64_t nonFinite = 0; // NaN and infinite samples
-  bool anyNan = false;
-
-  void Add(const float* samples, size_t count);
-  // "-12.00 dBFS", "-inf dBFS" for silence, or "nan, 117600 non-finite samples"
-  // ("inf, ..." when none of them is a NaN).
-  std::string Text() const;
-};
-
 class AudioFileReader
 {
 public:
@@ -39,7 +26,8 @@ public:
   int SampleRate() const { return mSampleRate; }
   // The frames the file's data holds, as far as its length allows.
   int64_t Frames() const { return mFrames; }
-  // The frames its header declares (at least Frames()).
+  // The frames the header of a WAV file declares; -1 where the header leaves
+  // the length open (a writer that could not seek) or the format does not tell it.
   int64_t DeclaredFrames() const { return mDeclaredFrames; }
   // A regular file, whose length Frames() is for certain (not a pipe's header).
   bool IsRegularFile() const { return mRegular; }
@@ -49,7 +37,7 @@ public:
   // Back to the first frame; false where the file cannot seek.
   bool Rewind();
   // Once the end has been read: one line when the file ended before the
-  // frames its header declares, else empty.
+  // frames its header declares, else empty (always where it declares none).
   std::string ShortfallWarning() const;
 
 private:
@@ -58,7 +46,7 @@ private:
   int mChannels = 0;
   int mSampleRate = 0;
   int64_t mFrames = 0;
-  int64_t mDeclaredFrames = 0;
+  int64_t mDeclaredFrames = -1;
   int64_t mFramesRead = 0; // since the last rewind
   bool mRegular = false;
 };

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,9 @@ constexpr int kMaxTickWaitMs = 500;
 // before the close request is looked at again.
 constexpr int kWindowLoopWaitMs = 50;
 constexpr int kRealtimeBlockSize = 512;
-// A state is a few hundred bytes; anything far beyond is no state file.
-constexpr long long kMaxStateFileBytes = 16 * 1024 * 1024;
+// The state chunk VELM saves: the editor's width, height and scale (12 bytes)
+// and its fourteen parameter values as 64-bit floats.
+constexpr size_t kStateChunkBytes = 124;
 
 const char* const kUsage =
   "usage: velm-host COMMAND [OPTIONS]\n"
@@ -83,7 +85,32 @@ const char* const kUsage =
   "  tone [--freq HZ] [--level DBFS] [--seconds S] [--rate HZ] [--channels N] OUTPUT.wav\n"
   "      Writes a sine test signal (default 1000 Hz, -12 dBFS, 1 s, 48000 Hz, 2 channels).\n"
   "\n"
-  "  --help   prints this text\n";
+  "  --help   prints this text (COMMAND --help: that command's part of it)\n";
+
+// velm-host COMMAND --help: the command's lines of the text above, each
+// synopsis as a usage line.
+std::string CommandUsage(const std::string& command)
+{
+  std::string text;
+  bool ours = false;
+  std::istringstream lines(kUsage);
+  for (std::string line; std::getline(lines, line);)
+  {
+    const bool synopsis = line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ';
+    if (synopsis)
+      ours = line.compare(2, command.size() + 1, command + " ") == 0;
+    if (ours)
+      text += (synopsis ? "usage: velm-host " + line.substr(2) : line) + '\n';
+  }
+  return text.empty() ? kUsage : text;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// Thrown by ParseOptions where the user asked for the command's synopsis.
+struct HelpRequested
+{
+};
 
 // One option of a command: its name, whether it takes a value, what it does.
 struct OptionSpec
@@ -93,9 +120,26 @@ struct OptionSpec
   std::function<void(const std::string& value)> apply;
 };
 
-// Applies the options in order; returns the other arguments.
+const OptionSpec* FindOption(const std::vector<OptionSpec>& specs, const std::string& arg)
+{
+  for (const OptionSpec& s : specs)
+    if (arg == s.name)
+      return &s;
+  return nullptr;
+}
+
+// Applies the options in order; returns the other arguments. Throws
+// HelpRequested, before any option is applied, where --help stands among them.
 std::vector<std::string> ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
 {
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    if (IsHelp(args[i]))
+      throw HelpRequested{};
+    const OptionSpec* option = FindOption(specs, args[i]);
+    if (option && option->takesValue)
+      ++i; // its value, whatever it reads
+  }
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i)
   {
@@ -105,10 +149,7 @@ std::vector<std::string> ParseOptions(const std::vector<std::string>& args, cons
       positional.push_back(arg);
       continue;
     }
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& s : specs)
-      if (arg == s.name)
-        option = &s;
+    const OptionSpec* option = FindOption(specs, arg);
     if (!option)
       throw HostError("unknown option " + arg);
     if (!option->takesValue)
@@ -166,7 +207,14 @@ const char* TypeName(AAX_EParameterType type)
   return "double";
 }
 
-// The whole of a state file as the plug-in saved it.
+// The first bytes of the audio files libsndfile reads most often: such a
+// file given as a state is a mistake, not a chunk to restore.
+constexpr const char* kAudioMagic[] = {"RIFF", "RIFX", "RF64", "riff", "FORM", "fLaC",
+                                       "OggS", ".snd", "caff", "ID3",  "NIST"};
+
+// The whole of a state file as the plug-in saved it: 1 to kStateChunkBytes
+// bytes; throws HostError naming the file and why it cannot be a state. A
+// short one is restored as far as it goes, with a warning.
 std::vector<unsigned char> ReadStateFile(const std::string& path)
 {
   struct stat status{};
@@ -176,22 +224,34 @@ std::vector<unsigned char> ReadStateFile(const std::string& path)
     throw HostError("state file " + path + " is a directory");
   if (access(path.c_str(), R_OK) != 0)
     throw HostError("state file " + path + " is not readable: " + std::strerror(errno));
-  if (S_ISREG(status.st_mode) && status.st_size > kMaxStateFileBytes)
-    throw HostError("state file " + path + " is too large to be a state (" + std::to_string(status.st_size) +
-                    " bytes)");
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw HostError("state file " + path + " is not readable");
-  std::vector<unsigned char> data;
-  char byte;
-  while (file.get(byte))
-  {
-    data.push_back(static_cast<unsigned char>(byte));
-    if (static_cast<long long>(data.size()) > kMaxStateFileBytes)
-      throw HostError("state file " + path + " is too large to be a state");
-  }
+  // One byte more than a state holds tells a longer file (a FIFO has no size to look at).
+  std::vector<unsigned char> data(kStateChunkBytes + 1);
+  file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (file.bad())
     throw HostError("state file " + path + " is not readable");
+  data.resize(static_cast<size_t>(file.gcount()));
+  const auto starts = [&](const char* magic) {
+    return data.size() >= std::strlen(magic) && std::memcmp(data.data(), magic, std::strlen(magic)) == 0;
+  };
+  for (const char* magic : kAudioMagic)
+    if (starts(magic))
+      throw HostError("state file " + path + " is an audio file (it starts with \"" + magic +
+                      "\"), not a saved state");
+  if (data.empty())
+    throw HostError("state file " + path + " is empty");
+  if (data.size() > kStateChunkBytes)
+    throw HostError("state file " + path + " holds " +
+                    (S_ISREG(status.st_mode) ? std::to_string(status.st_size) + " bytes, more than the "
+                                             : std::string("more than the ")) +
+                    std::to_string(kStateChunkBytes) + " bytes of a saved state");
+  if (data.size() < kStateChunkBytes)
+    std::fprintf(stderr,
+                 "velm-host: warning: state file %s holds %zu of the %zu bytes of a saved state; only the values it "
+                 "holds whole are restored\n",
+                 path.c_str(), data.size(), kStateChunkBytes);
   return data;
 }
 
@@ -298,13 +358,22 @@ void ApplySettings(HostInstance& instance, const std::vector<Setting>& settings)
   {
     const HostParameter* parameter = instance.FindParameterByName(setting.name);
     if (!parameter)
-      throw HostError("unknown parameter \"" + setting.name + "\"");
+    {
+      std::string names;
+      for (const HostParameter& known : instance.Parameters())
+        names += (names.empty() ? "\"" : ", \"") + known.name + "\"";
+      throw HostError("unknown parameter \"" + setting.name + "\" (the parameters are " + names + ")");
+    }
     const double value = ParseNumber(setting.value, "value of " + setting.name);
     const double min = parameter->info.mMin;
     const double max = parameter->info.mMax;
     if (value < min || value > max)
       throw HostError("value " + setting.value + " of " + setting.name + " lies outside " + FormatNumber(min) + ".." +
                       FormatNumber(max));
+    // A switch or a stepped parameter takes whole values only.
+    if (parameter->info.mType != AAX_eParameterType_Double && value != std::floor(value))
+      throw HostError("value " + setting.value + " of " + setting.name +
+                      (min == 0.0 && max == 1.0 ? " is not 0 or 1 (it is a switch)" : " is not a whole number"));
     writes.emplace_back(parameter, max > min ? (value - min) / (max - min) : 0.0);
   }
   for (const auto& [parameter, normalized] : writes)
@@ -650,7 +719,7 @@ int RunVelmHost(int argc, char** argv)
   InstallTerminationCleanup();
   try
   {
-    if (command == "--help" || command == "-h" || command == "help")
+    if (IsHelp(command) || command == "help")
     {
       std::fputs(kUsage, stdout);
       return 0;
@@ -665,6 +734,11 @@ int RunVelmHost(int argc, char** argv)
       return ToneCommand(args);
     throw HostError(command.empty() ? "no command given (velm-host --help lists them)"
                                     : "unknown command \"" + command + "\" (velm-host --help lists them)");
+  }
+  catch (const HelpRequested&)
+  {
+    std::fputs(CommandUsage(command).c_str(), stdout);
+    return 0;
   }
   catch (const std::exception& error)
   {

@@ -6,6 +6,7 @@
 
 #include "AudioFile.h"
 #include "HostInstance.h"
+#include "SampleStats.h"
 
 namespace vhost {
 

@@ -52,7 +52,10 @@ Proc Lookup(void* handle, const char* name)
 PluginLibrary::PluginLibrary(const std::string& path)
   : mPath(path), mContext(std::make_unique<HostContext>(mServices))
 {
-  mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without a slash would send dlopen through the library search
+  // path; the user means the file of that name in the current folder.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  mHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!mHandle)
   {
     const char* why = dlerror();

@@ -374,21 +374,153 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
     RunCase(c);
 }
 
+void PutLittle32(std::string& bytes, size_t at, uint32_t value)
+{
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+uint32_t Little32(const std::string& bytes, size_t at)
+{
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)))) << (8 * i);
+  return value;
+}
+
+// A 32-bit float WAV file from libsndfile (fmt, fact and PEAK chunks before
+// the data), edited as a case needs.
+std::string FloatWav(const fs::path& folder, int channels, size_t frames)
+{
+  WriteWav(folder / "whole.wav", channels, Sine(channels, frames));
+  const std::string bytes = ReadFile(folder / "whole.wav");
+  fs::remove(folder / "whole.wav");
+  return bytes;
+}
+
+size_t DataStart(const std::string& wav) { return wav.find("data") + 8; }
+
+// The RIFF and data size fields as a writer that cannot seek back leaves them.
+std::string WithSizes(std::string wav, uint32_t riff, uint32_t data)
+{
+  PutLittle32(wav, 4, riff);
+  PutLittle32(wav, DataStart(wav) - 4, data);
+  return wav;
+}
+
+// The output's header states the frames it holds: the RIFF size is the file
+// less its first 8 bytes, the data size the rest after the header.
+void ExpectHeaderStates(const fs::path& path, uint32_t frames, uint32_t channels)
+{
+  const std::string bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 58u + frames * channels * 4) << path;
+  EXPECT_EQ(Little32(bytes, 4), bytes.size() - 8) << path;
+  EXPECT_EQ(Little32(bytes, 46), frames) << path; // the fact chunk
+  EXPECT_EQ(Little32(bytes, 54), bytes.size() - 58) << path;
+  EXPECT_EQ(ReadWav(path).frames, frames) << path;
+}
+
+// The case's standard error holds no warning.
+void ExpectNoWarning(const fs::path& d)
+{
+  const std::string err = ReadFile(d.parent_path() / (d.filename().string() + ".err"));
+  EXPECT_THAT(err, ::testing::Not(HasSubstr("warning"))) << err;
+}
+
+// A warning where the data ends before the frames the header declares, the
+// frame size taken from the format; none where the header leaves the length
+// open, or for a format whose length the header does not tell for certain.
 TEST_F(HostOutputs, TruncatedInputRendersWhatItHoldsWithOneWarning)
 {
-  const FileCase c{"truncated",
-                   [](const fs::path& d) {
-                     WriteWav(d / "whole.wav", 1, Sine(1, 24000));
-                     // The header and 250 frames of 32-bit float samples.
-                     const std::string bytes = ReadFile(d / "whole.wav");
-                     const size_t data = bytes.find("data") + 8;
-                     WriteBytes(d / "cut.wav", bytes.substr(0, data + 250 * 4));
-                   },
-                   "\"$H\" render cut.wav out.wav", 0,
-                   "velm-host: warning: input file cut.wav ends after 250 of its 24000 declared frames\n"
-                   "frames 250, rate 48000 Hz, channels 1",
-                   [](const fs::path& d) { EXPECT_EQ(ReadWav(d / "out.wav").frames, 250); }};
-  RunCase(c);
+  const FileCase cases[] = {
+    {"truncated",
+     [](const fs::path& d) {
+       // The header and 250 frames of 32-bit float samples.
+       const std::string bytes = FloatWav(d, 1, 24000);
+       WriteBytes(d / "cut.wav", bytes.substr(0, DataStart(bytes) + 250 * 4));
+     },
+     "\"$H\" render cut.wav out.wav", 0,
+     "velm-host: warning: input file cut.wav ends after 250 of its 24000 declared frames\n"
+     "frames 250, rate 48000 Hz, channels 1",
+     [](const fs::path& d) { ExpectHeaderStates(d / "out.wav", 250, 1); }},
+    // A chunk of odd size is followed by a pad byte that its size does not count.
+    {"truncated-after-odd-chunk",
+     [](const fs::path& d) {
+       std::string bytes = FloatWav(d, 1, 24000);
+       const size_t data = DataStart(bytes) - 8;
+       bytes.insert(data, std::string("LIST\x03\0\0\0abc\0", 12));
+       PutLittle32(bytes, 4, Little32(bytes, 4) + 12);
+       WriteBytes(d / "cut.wav", bytes.substr(0, data + 12 + 8 + 250 * 4));
+     },
+     "\"$H\" render cut.wav out.wav", 0, "input file cut.wav ends after 250 of its 24000 declared frames\n", nullptr},
+    // The block-align field is not what the frames are counted in.
+    {"block-align-too-large",
+     [](const fs::path& d) {
+       std::string bytes = FloatWav(d, 2, 4800);
+       bytes[32] = 16; // should be 8
+       WriteBytes(d / "cut.wav", bytes.substr(0, DataStart(bytes) + 3000 * 8));
+     },
+     "\"$H\" render cut.wav out.wav", 0, "input file cut.wav ends after 3000 of its 4800 declared frames\n", nullptr},
+    {"block-align-too-small-complete",
+     [](const fs::path& d) {
+       std::string bytes = FloatWav(d, 2, 4800);
+       bytes[32] = 4;
+       WriteBytes(d / "whole.wav", bytes);
+     },
+     "\"$H\" render whole.wav out.wav", 0, "frames 4800, rate 48000 Hz, channels 2", ExpectNoWarning},
+    // Cut short through a pipe: the seekable output's header states what was written.
+    {"truncated-through-pipe",
+     [](const fs::path& d) {
+       const std::string bytes = FloatWav(d, 2, 4800);
+       WriteBytes(d / "cut.wav", bytes.substr(0, DataStart(bytes) + 1000 * 8 + 5));
+     },
+     "cat cut.wav | \"$H\" render --block 300 /dev/stdin out.wav", 0,
+     "input file /dev/stdin ends after 1000 of its 4800 declared frames\nframes 1000,",
+     [](const fs::path& d) { ExpectHeaderStates(d / "out.wav", 1000, 2); }},
+    // Sizes left open (as a FIFO's reader, ffmpeg, sox, and a writer stopped
+    // before it could seek back leave them), through a pipe and as files.
+    {"open-sizes",
+     [](const fs::path& d) {
+       const std::string bytes = FloatWav(d, 2, 4800);
+       WriteBytes(d / "ff.wav", WithSizes(bytes, 0xFFFFFFFF, 0xFFFFFFFF));
+       const auto header = static_cast<uint32_t>(DataStart(bytes));
+       WriteBytes(d / "sox.wav", WithSizes(bytes, 0x7FFFF000 + header - 8, 0x7FFFF000));
+       WriteBytes(d / "unclosed.wav", WithSizes(bytes, 8, 0));
+       WriteBytes(d / "zero.wav", WithSizes(bytes, 0, 0));
+     },
+     "for f in ff sox unclosed; do cat $f.wav | \"$H\" render /dev/stdin pipe-$f.wav || exit 1; done;"
+     " for f in ff sox unclosed zero; do \"$H\" render $f.wav file-$f.wav || exit 1; done",
+     0, "frames 4800, rate 48000 Hz, channels 2",
+     [](const fs::path& d) {
+       ExpectNoWarning(d);
+       for (const char* f :
+            {"pipe-ff", "pipe-sox", "pipe-unclosed", "file-ff", "file-sox", "file-unclosed", "file-zero"})
+         ExpectHeaderStates(d / (std::string(f) + ".wav"), 4800, 2);
+       ExpectSameAudio(d / "file-zero.wav", d / "file-ff.wav");
+     }},
+    // An AIFF file through a pipe whose header gives a length it does not hold.
+    {"other-format-through-pipe",
+     [](const fs::path& d) {
+       SF_INFO info{};
+       info.channels = 2;
+       info.samplerate = 48000;
+       info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+       SNDFILE* file = sf_open((d / "in.aiff").c_str(), SFM_WRITE, &info);
+       ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+       const std::vector<float> samples = Sine(2, 4800);
+       sf_writef_float(file, samples.data(), 4800);
+       sf_close(file);
+       std::string bytes = ReadFile(d / "in.aiff");
+       const size_t frames = bytes.find("COMM") + 10, sound = bytes.find("SSND") + 4;
+       for (const size_t at : {frames, sound})
+         bytes.replace(at, 4, "\x7f\0\0\0", 4); // big-endian 0x7F000000
+       WriteBytes(d / "in.aiff", bytes);
+     },
+     "cat in.aiff | \"$H\" render /dev/stdin out.wav", 0, "frames 4800, rate 48000 Hz, channels 2",
+     ExpectNoWarning},
+  };
+  for (const FileCase& c : cases)
+    RunCase(c);
 }
 
 TEST_F(HostOutputs, SummaryCountsNonFiniteOutput)

@@ -2,7 +2,7 @@
 // sample-by-sample reading: peak, non-finite count and NaN flag for every
 // length and position of the special values, whole and in pieces.
 
-#include "AudioFile.h"
+#include "SampleStats.h"
 
 #include <gtest/gtest.h>
 

@@ -101,9 +101,10 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result Run(const std::vector<std::string>& args)
+  // Runs in folder where one is given.
+  Result Run(const std::vector<std::string>& args, const fs::path& folder = {})
   {
-    std::string command = Quote(VELM_HOST_EXE);
+    std::string command = (folder.empty() ? "" : "cd " + Quote(folder) + " && ") + Quote(VELM_HOST_EXE);
     for (const std::string& arg : args)
       command += " " + Quote(arg);
     const fs::path out = dir / "stdout.txt";
@@ -298,7 +299,9 @@ TEST_F(VelmHost, StateIsSavedAfterTheLastBlockAndRestoredBeforeTheSettings)
   EXPECT_EQ(StoredValue(c, kOversamplingIndex), 1.0);
 }
 
-TEST_F(VelmHost, ShortAndLongStateFilesAreApplied)
+// A short state restores the values it holds whole, with a warning; an empty
+// or a longer file, or an audio file, cannot be a saved state and is refused.
+TEST_F(VelmHost, ShortStateFilesAreAppliedOthersRefused)
 {
   WriteWav(dir / "in.wav", Sine(1000.0, -12.0, 1, 48000, 0.1));
   const std::string in = (dir / "in.wav").string();
@@ -312,23 +315,41 @@ TEST_F(VelmHost, ShortAndLongStateFilesAreApplied)
   std::ofstream(dir / "short.state", std::ios::binary)
     .write(reinterpret_cast<const char*>(moved.data()), 12 + 8 * 2 + 3);
   std::vector<unsigned char> longer = moved;
-  longer.insert(longer.end(), 40, 0xff);
+  longer.push_back(0xff);
   std::ofstream(dir / "long.state", std::ios::binary)
     .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
   std::ofstream(dir / "empty.state", std::ios::binary);
+  std::ofstream(dir / "tiny.flac", std::ios::binary) << "fLaC" << std::string(30, '\0');
 
   struct Case
   {
     const char* file;
-    const std::vector<unsigned char>* expected;
+    int status;
+    const char* message;
+    const std::vector<unsigned char>* expected; // the state saved after the render
   };
-  for (const Case& c : {Case{"short.state", &fresh}, Case{"long.state", &moved}, Case{"empty.state", &fresh}})
+  const Case cases[] = {
+    {"short.state", 0, "warning: state file short.state holds 31 of the 124 bytes of a saved state", &fresh},
+    {"moved.state", 0, "", &moved},
+    {"long.state", 2, "state file long.state holds 125 bytes, more than the 124 bytes of a saved state", nullptr},
+    {"empty.state", 2, "state file empty.state is empty", nullptr},
+    {"in.wav", 2, "state file in.wav is an audio file (it starts with \"RIFF\"), not a saved state", nullptr},
+    {"tiny.flac", 2, "state file tiny.flac is an audio file (it starts with \"fLaC\")", nullptr},
+  };
+  for (const Case& c : cases)
   {
     SCOPED_TRACE(c.file);
-    const Result r = Run({"render", "--load-state", (dir / c.file).string(), "--save-state",
-                          (dir / "saved.state").string(), in, out});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadBytes(dir / "saved.state"), *c.expected);
+    fs::remove(dir / "saved.state");
+    const Result r = Run({"render", "--load-state", c.file, "--save-state", "saved.state", in, out}, dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    if (c.expected)
+      EXPECT_EQ(ReadBytes(dir / "saved.state"), *c.expected);
+    else
+    {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_FALSE(fs::exists(dir / "saved.state"));
+    }
   }
 }
 
@@ -345,12 +366,43 @@ TEST_F(VelmHost, ToneWritesTheTestSignal)
     ASSERT_NEAR(tone.samples[i], expected.samples[i], 1e-6) << i;
 }
 
-TEST_F(VelmHost, HelpListsTheCommands)
+// --help, alone or after a command (wherever it stands among the options),
+// prints the synopsis on standard output and exits 0.
+TEST_F(VelmHost, HelpPrintsTheSynopsis)
 {
-  const Result r = Run({"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char* command : {"describe", "render", "tone"})
-    EXPECT_THAT(r.out, HasSubstr(command));
+  struct Case
+  {
+    std::vector<std::string> args;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+    {{"--help"}, {"describe", "render", "editor", "tone"}},
+    {{"render", "--help"}, {"usage: velm-host render [--plugin PATH]", "--save-state FILE] INPUT.wav OUTPUT.wav"}},
+    {{"render", "--set", "Input=3", "-h", "in.wav"}, {"usage: velm-host render"}},
+    {{"describe", "--help"}, {"usage: velm-host describe [--plugin PATH]"}},
+    {{"editor", "--help"}, {"usage: velm-host editor [--plugin PATH]", "usage: velm-host editor --snapshot OUT.png"}},
+    {{"tone", "--seconds", "2", "--help"}, {"usage: velm-host tone [--freq HZ]"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* text : c.shown)
+      EXPECT_THAT(r.out, HasSubstr(text));
+  }
+  EXPECT_THAT(Run({"render", "--help"}).out, ::testing::Not(HasSubstr("tone")));
+}
+
+// A plug-in named without a folder is the file in the current folder, not one
+// on the library search path.
+TEST_F(VelmHost, PluginPathWithoutFolderIsInTheCurrentFolder)
+{
+  fs::create_symlink(VELM_PLUGIN_PATH, dir / "P.so");
+  const Result r = Run({"describe", "--plugin", "P.so"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\"maker\": \"Marrow Tonefield\""));
 }
 
 TEST_F(VelmHost, EveryErrorExitsWithStatusTwoAndLeavesNoOutput)
@@ -381,7 +433,9 @@ TEST_F(VelmHost, EveryErrorExitsWithStatusTwoAndLeavesNoOutput)
     {{"render", (dir / "text.wav").string(), out}, "is not an audio file"},
     {{"render", (dir / "three.wav").string(), out}, "has 3 channels"},
     {{"render", (dir / "slow.wav").string(), out}, "sample rate 4000 Hz"},
-    {{"render", "--set", "Treble=3", in, out}, "unknown parameter \"Treble\""},
+    {{"render", "--set", "Treble=3", in, out},
+     "unknown parameter \"Treble\" (the parameters are \"Master Bypass\", \"Input\", \"Output\", \"Low Gain\","},
+    {{"render", "--set", "Bypass=0.3", in, out}, "value 0.3 of Bypass is not 0 or 1"},
     {{"render", "--set", "Low Gain", in, out}, "--set needs \"NAME=VALUE\""},
     {{"render", "--set", "Low Gain=loud", in, out}, "is not a number"},
     {{"render", "--set", "Low Gain=15.5", in, out}, "lies outside -15..15"},
