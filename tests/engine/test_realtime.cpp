@@ -463,6 +463,12 @@ TEST(RealTime, BlocksAndTheirEventsAllocateLockAndCallNothing)
      {16, 80, 0, 80},
      512},
   };
+#if VELM_SANITIZED
+  // The sanitizers' runtime makes system calls of its own (a pipe and a
+  // write) the first time it checks a dynamic type: one block of a throwaway
+  // instance lets it do so before anything is watched.
+  Instance(2).Render(512);
+#endif
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
