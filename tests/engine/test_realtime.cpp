@@ -500,7 +500,7 @@ TEST(RealTime, WatchSeesWhatItCounts)
   long pid = 0;
 
   const Counts c = Watch([&] {
-    auto* vector = new std::vector<int>(100); // the vector and its storage
+    std::vector<int>* volatile vector = new std::vector<int>(100); // the vector and its storage
     delete vector;
     void* volatile p = std::malloc(16); // through the wrapped malloc; volatile keeps the pair
     std::free(p);
