@@ -53,6 +53,11 @@ inline constexpr std::array<ParamDeclaration, 13> kParamDeclarations{{
   {kParamOversampling, true, "Oversampling", 0.0, 0.0, 1.0, 1.0, ""},
 }};
 
+// The latency reported while the chain runs, in samples: the decimator's
+// delay alone, and with the two oversampling filters added.
+inline constexpr int32_t kLatencyOversamplingOff = 16;
+inline constexpr int32_t kLatencyOversamplingOn = 80;
+
 // The display texts of "Oversampling", added after the declarations.
 inline constexpr const char* kOversamplingOffText = "Oversampling Off";
 inline constexpr const char* kOversamplingOnText = "Oversampling On";

@@ -49,6 +49,9 @@ VELM::VELM(const iplug::HostInstanceInfo* info)
   : iplug::IPlugAAX(info, MakeConfig())
 {
   VELM_PROBE(kConstructionBegins);
+  // Room for the longest latency block processing reports, so that no report
+  // allocates on the audio thread.
+  ReserveLatency(kLatencyOversamplingOn);
   DeclareParameters();
   SetStartValues();
   // Last: the editor's two callbacks. The factory makes one context per

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,6 +65,11 @@ IPlugProcessor::IPlugProcessor(const IConfigRecord& config)
 {
   int maxIn = 0, maxOut = 0, maxInBuses = 0, maxOutBuses = 0;
   ParseChannelConfigs(config.mChannelConfigText, mChannelConfigs, maxIn, maxOut, maxInBuses, maxOutBuses);
+  for (int c = 0; c < kMaxChannels; ++c)
+  {
+    mInData[c].assign(kReservedBlockFrames, 0.0);
+    mOutData[c].assign(kReservedBlockFrames, 0.0);
+  }
   GrowBlockBuffers(kDefaultBlockSize);
   ReportLatency(mLatency);
 }
@@ -79,9 +85,23 @@ void IPlugProcessor::ProcessAudioBlock(sample** inputs, sample** outputs, int nF
 void IPlugProcessor::ReportLatency(int latency)
 {
   mLatency = latency;
+  const size_t length = static_cast<size_t>(std::max(0, latency));
   for (auto& line : mDelayLine)
-    line.assign(static_cast<size_t>(std::max(0, latency)), 0.0);
+  {
+    if (line.size() < length)
+      line.resize(length); // beyond the reserve: allocates
+    std::fill_n(line.begin(), length, 0.0);
+  }
+  mDelayLength = length;
   mDelayPos = 0;
+}
+
+void IPlugProcessor::ReserveLatency(int maxLatency)
+{
+  const size_t length = static_cast<size_t>(std::max(0, maxLatency));
+  for (auto& line : mDelayLine)
+    if (line.size() < length)
+      line.resize(length, 0.0);
 }
 
 int IPlugProcessor::ParseChannelConfigs(const char* text, std::vector<std::unique_ptr<ChannelConfig>>& list,
@@ -150,18 +170,24 @@ void IPlugProcessor::SetChannelConnections(int nIn, int nOut)
   // An input that is no longer connected reads zeros again, not the last
   // samples it was given. No allocation: the buffers keep their size.
   for (int c = in; c < mConnected[kChannelsIn]; ++c)
-    std::fill(mInData[c].begin(), mInData[c].end(), 0.0);
+    std::fill_n(mInData[c].begin(), mBlockSize, 0.0);
   mConnected[kChannelsIn] = in;
   mConnected[kChannelsOut] = std::clamp(nOut, 0, kMaxChannels);
 }
 
 void IPlugProcessor::GrowBlockBuffers(int nFrames)
 {
-  mBlockSize = nFrames;
+  mBlockSize = std::max(0, nFrames);
+  const size_t frames = static_cast<size_t>(mBlockSize);
   for (int c = 0; c < kMaxChannels; ++c)
   {
-    mInData[c].assign(static_cast<size_t>(nFrames), 0.0);
-    mOutData[c].assign(static_cast<size_t>(nFrames), 0.0);
+    for (std::vector<sample>* buffer : {&mInData[c], &mOutData[c]})
+    {
+      if (buffer->size() < frames)
+        buffer->assign(frames, 0.0); // beyond the reserve: allocates
+      else
+        std::fill_n(buffer->begin(), frames, 0.0);
+    }
     mInPtrs[c] = mInData[c].data();
     mOutPtrs[c] = mOutData[c].data();
   }
@@ -199,7 +225,7 @@ void IPlugProcessor::RunProcessOnBuffers(int nFrames)
 
 void IPlugProcessor::PassThroughBuffers(int nFrames)
 {
-  const size_t length = mDelayLine[0].size();
+  const size_t length = mDelayLength;
   const int nChans = std::min(CountConnectedChannels(kChannelsIn), CountConnectedChannels(kChannelsOut));
   size_t pos = mDelayPos;
   for (int i = 0; i < nFrames; ++i)

@@ -47,6 +47,11 @@ public:
   // The render path's channel arrays hold this many channels each.
   static constexpr int kMaxChannels = 2;
   static constexpr int kDefaultBlockSize = 512;
+  // Frames the channel buffers hold from construction on, so that a host
+  // block up to this long grows the block size without allocating on the
+  // audio thread (256 KB per instance). A longer block still grows the
+  // buffers there, allocating.
+  static constexpr int kReservedBlockFrames = 8192;
 
   explicit IPlugProcessor(const IConfigRecord& config);
   virtual ~IPlugProcessor();
@@ -62,8 +67,14 @@ public:
   int GetLatency() const { return mLatency; }
   int GetBlockSize() const { return mBlockSize; }
   // Makes latency the current one and resizes and clears the delay line that
-  // the master bypass uses. May allocate; called only when the latency changes.
+  // the master bypass uses. Allocates only for a latency beyond the one
+  // reserved; called only when the latency changes.
   virtual void ReportLatency(int latency);
+  // Host thread, before audio runs: room in the delay line for every latency
+  // up to maxLatency samples, so that reporting one of them on the audio
+  // thread neither allocates nor frees. Changes neither the current latency
+  // nor what the line holds.
+  void ReserveLatency(int maxLatency);
   int CountConnectedChannels(ERoute direction) const { return mConnected[direction]; }
 
   // Parses "1-1 2-2": configurations separated by spaces, buses by '.',
@@ -85,7 +96,8 @@ public:
 protected:
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
   void SetChannelConnections(int nIn, int nOut);
-  // Sizes every channel buffer for nFrames and clears it.
+  // Makes nFrames the block size and clears every channel buffer for that
+  // many frames; allocates only beyond kReservedBlockFrames.
   void GrowBlockBuffers(int nFrames);
   void RunProcessOnBuffers(int nFrames);
   void PassThroughBuffers(int nFrames);
@@ -96,12 +108,15 @@ private:
   int mBlockSize = 0;
   int mConnected[2] = {kMaxChannels, kMaxChannels};
   std::vector<std::unique_ptr<ChannelConfig>> mChannelConfigs;
+  // At least mBlockSize frames each; only the first mBlockSize are used.
   std::vector<sample> mInData[kMaxChannels];
   std::vector<sample> mOutData[kMaxChannels];
   sample* mInPtrs[kMaxChannels] = {};
   sample* mOutPtrs[kMaxChannels] = {};
-  // Master bypass: one ring of the current latency per channel.
+  // Master bypass: one ring of the current latency per channel, its first
+  // mDelayLength entries; the rest is room reserved for longer latencies.
   std::vector<sample> mDelayLine[kMaxChannels];
+  size_t mDelayLength = 0;
   size_t mDelayPos = 0;
 };
 

@@ -169,6 +169,18 @@ TEST(RenderPath, LongerBlockGrowsAndResetsFirstOnlyOnce)
   Buffers larger(2, 800, 0.0f);
   larger.Render(p, true);
   EXPECT_EQ(p.mCalls.back(), "reset"); // before a master-bypassed block too
+
+  // Beyond the frames reserved at construction the buffers still grow.
+  const int beyond = IPlugProcessor::kReservedBlockFrames + 100;
+  Buffers stereo(2, beyond, 1.0f), mono(1, beyond, 1.0f);
+  stereo.Render(p, false);
+  EXPECT_EQ(p.GetBlockSize(), beyond);
+  EXPECT_EQ(stereo.out[1].back(), stereo.in[1].back() * 2.0f);
+  mono.Render(p, false);
+  EXPECT_EQ(p.mSecondInput, std::vector<double>(static_cast<size_t>(beyond), 0.0));
+  EXPECT_EQ(p.mCalls, (std::vector<std::string>{"process 512", "reset", "process 700", "process 600", "reset",
+                                                "reset", "process " + std::to_string(beyond),
+                                                "process " + std::to_string(beyond)}));
 }
 
 TEST(RenderPath, InputThatIsDisconnectedReadsZerosAgain)
@@ -207,4 +219,17 @@ TEST(RenderPath, MasterBypassCopiesDelayedByTheLatencyWithoutProcessing)
   Buffers b(2, 4, 50.0f);
   b.Render(p, true);
   EXPECT_EQ(b.out[0], (std::vector<float>{0.0f, 0.0f, 50.0f, 51.0f}));
+
+  // So does one within the room reserved, longer than the last: nothing of
+  // an earlier, longer line comes back.
+  p.ReserveLatency(6);
+  EXPECT_EQ(p.GetLatency(), 2);
+  p.ReportLatency(6);
+  Buffers fill(2, 6, 70.0f);
+  fill.Render(p, true);
+  p.ReportLatency(3);
+  p.ReportLatency(5);
+  Buffers after(2, 6, 90.0f);
+  after.Render(p, true);
+  EXPECT_EQ(after.out[1], (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1090.0f}));
 }
