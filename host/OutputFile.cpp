@@ -349,21 +349,23 @@ void OutputFile::Place()
 {
   if (mTemporary.empty())
     return;
-  if (!mReplaces)
-  {
-    // A file that appeared meanwhile is the user's: never renamed over.
-    if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_NOREPLACE) != 0)
-    {
-      if (errno != EINVAL && errno != ENOSYS)
-        Fail(std::strerror(errno));
-      if (rename(mTemporary.c_str(), mTarget.c_str()) != 0) // a file system that cannot tell
-        Fail(std::strerror(errno));
-    }
-    Unregister(mTemporary);
-    mTemporary.clear();
-    mPlaced = true;
+  if (mReplaces && PlaceByExchange())
     return;
+  // A file that appeared meanwhile is the user's: never renamed over.
+  if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_NOREPLACE) != 0)
+  {
+    if (errno != EINVAL && errno != ENOSYS)
+      Fail(std::strerror(errno));
+    if (rename(mTemporary.c_str(), mTarget.c_str()) != 0) // a file system that cannot tell
+      Fail(std::strerror(errno));
   }
+  Unregister(mTemporary);
+  mTemporary.clear();
+  mPlaced = true;
+}
+
+bool OutputFile::PlaceByExchange()
+{
   // The new file and the one it replaces change places in one step, so the
   // target never goes missing; the old one is left under the temporary name.
   if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_EXCHANGE) == 0)
@@ -379,8 +381,10 @@ void OutputFile::Place()
     mReplaced = mTemporary;
     mTemporary.clear();
     mPlaced = true;
-    return;
+    return true;
   }
+  if (errno == ENOENT)
+    return false; // removed meanwhile: placed as a new file
   if (errno != EINVAL && errno != ENOSYS)
     Fail(std::strerror(errno));
   // A file system that cannot exchange: the old file is moved aside under a
@@ -409,6 +413,7 @@ void OutputFile::Place()
   mReplaced = aside;
   mTemporary.clear();
   mPlaced = true;
+  return true;
 }
 
 void OutputFile::PutBack()

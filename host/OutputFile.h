@@ -74,6 +74,7 @@ private:
   // the file it replaces under a unique name of its own (throws HostError);
   // PutBack undoes that; DropReplaced removes the replaced file for good.
   void Place();
+  bool PlaceByExchange(); // false where the replaced file has gone meanwhile
   void PutBack();
   void DropReplaced();
 

@@ -433,20 +433,33 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
      2, "cannot write output file pipe: output closed by its reader", nullptr},
     // "-" is standard output and standard input; /dev/stdout and a FIFO
     // written for sox: the same samples as a file through sox, headers sox reads without a word.
-    {"pipes-and-standard-streams", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0); },
+    {"pipes-and-standard-streams",
+     [](const fs::path& d) {
+       ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0);
+       // As a streaming writer leaves it: a data size that says nothing of the length.
+       std::string bytes = ReadFile(d / "in.wav");
+       const size_t data = bytes.find("data");
+       ASSERT_NE(data, std::string::npos);
+       bytes.replace(data + 4, 4, std::string("\x00\xf0\xff\x7f", 4));
+       WriteBytes(d / "stream.wav", bytes);
+     },
      "\"$H\" render in.wav ref.wav && sox ref.wav ref-sox.wav && \"$H\" render in.wav - | sox -t wav - a.wav &&"
      " \"$H\" render in.wav /dev/stdout | sox -t wav - b.wav && \"$H\" render - c.wav <in.wav &&"
      " cat in.wav | \"$H\" render - - | sox -t wav - d.wav &&"
+     " cat stream.wav | \"$H\" render - - | sox -t wav - f.wav &&"
      " { timeout 60 sox -t wav pipe e.wav & \"$H\" render in.wav pipe; s=$?; wait; exit $s; }",
      0, "frames 4800",
      [](const fs::path& d) {
        // sox rounds float samples through its own 32-bit integers: compared with the file it copied.
-       for (const char* name : {"a.wav", "b.wav", "d.wav", "e.wav"})
+       for (const char* name : {"a.wav", "b.wav", "d.wav", "e.wav", "f.wav"})
          ExpectSameAudio(d / "ref-sox.wav", d / name);
        ExpectSameAudio(d / "ref.wav", d / "c.wav");
        const std::string err = ReadFile(d.parent_path() / "pipes-and-standard-streams.err");
-       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 6) << err; // six summary lines, nothing from sox
-       EXPECT_THAT(err, ::testing::Not(HasSubstr("WARN"))) << err;
+       int summaries = 0;
+       for (size_t at = err.find("\nframes 4800, "); at != std::string::npos; at = err.find("\nframes 4800, ", at + 1))
+         ++summaries;
+       EXPECT_EQ(summaries + (err.rfind("frames 4800, ", 0) == 0), 7) << err;
+       EXPECT_THAT(err, ::testing::Not(HasSubstr("WARN"))) << err; // sox read every header without a word
      },
      Needs::sox},
     {"null-device-unprivileged", kNoSetup, "$AS \"$H\" render in.wav /dev/null", 0, "frames 4800",
