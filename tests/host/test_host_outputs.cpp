@@ -334,10 +334,13 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
     {"state-folder-missing", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
      "\"$H\" render --save-state nodir/s.state in.wav o.wav", 2,
      "cannot write state file nodir/s.state: No such file or directory", nullptr},
-    // Known before the render: a name longer than a folder holds, a file a sticky folder keeps.
+    // Known before the render, so refused before it: a name longer than a
+    // folder holds, a file a sticky folder keeps. The shim's log shows that
+    // no output was completed.
     {"state-name-too-long", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
-     "\"$H\" render --save-state " + std::string(250, 's') + ".state in.wav o.wav", 2,
-     longStateMessage.c_str(), nullptr},
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../too-long.log \"$H\" render --save-state " + std::string(250, 's') +
+       ".state in.wav o.wav",
+     2, longStateMessage.c_str(), [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "too-long.log"), ""); }},
     {"state-of-other-user-in-sticky-folder",
      [&](const fs::path& d) {
        WriteBytes(d / "o.wav", old);
@@ -349,8 +352,9 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
        fs::permissions(d / "sticky" / "s.state", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                                    ~fs::perms::others_exec);
      },
-     "$AS \"$H\" render --save-state sticky/s.state in.wav o.wav", 2,
-     "cannot write state file sticky/s.state: Operation not permitted", nullptr, Needs::unprivileged},
+     "$AS env LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../sticky.log \"$H\" render --save-state sticky/s.state in.wav o.wav",
+     2, "cannot write state file sticky/s.state: Operation not permitted",
+     [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "sticky.log"), ""); }, Needs::unprivileged},
     // A rename that fails at the commit puts back every target as it was:
     // exchanged in place, moved aside where the file system cannot exchange,
     // and a new output removed again.
