@@ -226,7 +226,8 @@ OutputFile::OutputFile(const std::string& path, const std::string& what) : mPath
     mFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (mFd < 0)
       Fail(std::strerror(errno));
-    mSeekable = S_ISREG(status.st_mode) && lseek(mFd, 0, SEEK_CUR) >= 0;
+    // The header can be corrected only in a file the WAV starts, and one not opened to append (>>).
+    mSeekable = S_ISREG(status.st_mode) && (fcntl(mFd, F_GETFL) & O_APPEND) == 0 && lseek(mFd, 0, SEEK_CUR) == 0;
     return;
   }
   // A device, FIFO or pipe (/dev/stdout, /dev/fd/N among them): written where
