@@ -273,9 +273,6 @@ void ExpectSyncedBeforePlaced(const fs::path& log, const std::vector<std::string
   }
 }
 
-// A stereo sine of seconds at 48 kHz, far more than a pipe holds.
-void WriteLongInput(const fs::path& path, int seconds) { WriteWav(path, 2, Sine(2, static_cast<size_t>(48000 * seconds))); }
-
 TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
 {
   const std::string old = "an old file the user keeps\n";
@@ -343,14 +340,14 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
      2, longStateMessage.c_str(), [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "too-long.log"), ""); }},
     {"state-of-other-user-in-sticky-folder",
      [&](const fs::path& d) {
+       // Both writable by all; o.wav in a plain folder, which lets nobody replace it.
+       const auto readWriteAll = static_cast<fs::perms>(0666);
        WriteBytes(d / "o.wav", old);
-       fs::permissions(d / "o.wav", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                      ~fs::perms::others_exec); // 0666: nobody may replace it
+       fs::permissions(d / "o.wav", readWriteAll);
        fs::create_directory(d / "sticky");
        fs::permissions(d / "sticky", fs::perms::all | fs::perms::sticky_bit);
        WriteBytes(d / "sticky" / "s.state", old);
-       fs::permissions(d / "sticky" / "s.state", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                                   ~fs::perms::others_exec);
+       fs::permissions(d / "sticky" / "s.state", readWriteAll);
      },
      "$AS env LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../sticky.log \"$H\" render --save-state sticky/s.state in.wav o.wav",
      2, "cannot write state file sticky/s.state: Operation not permitted",
@@ -430,7 +427,7 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
     // The reader of a FIFO quits: one line, and the state's temporary removed.
     {"fifo-reader-quits",
      [](const fs::path& d) {
-       WriteLongInput(d / "long.wav", 10);
+       WriteWav(d / "long.wav", 2, Sine(2, 480000)); // 3.8 MB out: far more than a pipe holds
        ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0);
      },
      "timeout 60 head -c 1000 pipe >/dev/null & \"$H\" render --save-state s.state long.wav pipe; s=$?; wait; exit $s",
@@ -459,10 +456,10 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
          ExpectSameAudio(d / "ref-sox.wav", d / name);
        ExpectSameAudio(d / "ref.wav", d / "c.wav");
        const std::string err = ReadFile(d.parent_path() / "pipes-and-standard-streams.err");
-       int summaries = 0;
-       for (size_t at = err.find("\nframes 4800, "); at != std::string::npos; at = err.find("\nframes 4800, ", at + 1))
+       int summaries = 0; // on standard error, every one of them
+       for (size_t at = err.find("frames 4800, "); at != std::string::npos; at = err.find("frames 4800, ", at + 1))
          ++summaries;
-       EXPECT_EQ(summaries + (err.rfind("frames 4800, ", 0) == 0), 7) << err;
+       EXPECT_EQ(summaries, 7) << err;
        EXPECT_THAT(err, ::testing::Not(HasSubstr("WARN"))) << err; // sox read every header without a word
      },
      Needs::sox},
@@ -579,8 +576,9 @@ TEST_F(HostOutputs, RendersAreReproducibleFilesSoxReadsCleanly)
 }
 
 // A signal in the middle of a render (an interrupt, a kill, the terminal
-// closed, a quit): the program ends by it and leaves no temporary file. The input comes through a FIFO and stops halfway, so the
-// render is still waiting for it when the signal comes.
+// closed, a quit): the program ends by it and leaves no temporary file. The
+// input comes through a FIFO and stops halfway, so the render is still
+// waiting for it when the signal comes.
 TEST_F(HostOutputs, SignalMidRenderLeavesNoTemporaryFile)
 {
   WriteWav(dir / "whole.wav", 2, Sine(2, 48000));
