@@ -369,6 +369,13 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
     {"late-rename-fails-after-new-output", [&](const fs::path& d) { WriteBytes(d / "s.state", old); },
      "LD_PRELOAD=\"$SHIM\" VELM_SHIM_FAIL_RENAME_TO=s.state \"$H\" render --save-state s.state in.wav o.wav", 2,
      "cannot write state file s.state: Input/output error", nullptr},
+    // A file that appears at the target's name during the render (the input
+    // waits in a FIFO meanwhile) is the user's: kept, and the command fails.
+    {"target-appears-during-render", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "in.fifo").c_str(), 0666), 0); },
+     "\"$H\" render in.fifo o.wav & { head -c 20000 in.wav; until ls -A | grep -q '^[.]velm-host-'; do sleep 0.02;"
+     " done; echo mine >o.wav; tail -c +20001 in.wav; } >in.fifo; wait $!; s=$?; grep -qx mine o.wav && rm o.wav;"
+     " exit $s",
+     2, "cannot write output file o.wav: File exists", nullptr},
     // A file that replaces another reaches the disk before it takes its place.
     {"replacement-flushed-before-rename",
      [&](const fs::path& d) {
