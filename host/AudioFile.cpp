@@ -24,6 +24,9 @@ static_assert(std::endian::native == std::endian::little);
 constexpr size_t kWavHeaderBytes = 58;
 // The RIFF size field counts the file less its first 8 bytes.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+// The data size a writer that cannot seek gives when it cannot know the
+// length: sox's "unspecified" size, which sox and libsndfile read to the end.
+constexpr uint32_t kStreamingDataBytes = 0x7FFFF000;
 
 uint32_t Read32(const unsigned char* p, bool bigEndian)
 {
@@ -148,24 +151,36 @@ void PutId(unsigned char*& p, const char* id)
 
 AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
 {
-  if (access(path.c_str(), F_OK) != 0)
-    throw HostError("input file " + path + " does not exist");
+  // "-" is standard input, as sox has it.
+  const bool standardInput = path == "-";
   struct stat status{};
-  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-    throw HostError("input file " + path + " is a directory");
-  if (access(path.c_str(), R_OK) != 0)
-    throw HostError("input file " + path + " is not readable: " + std::strerror(errno));
+  if (standardInput)
+  {
+    if (fstat(STDIN_FILENO, &status) != 0)
+      throw HostError("input file - (standard input) is not open: " + std::string(std::strerror(errno)));
+  }
+  else
+  {
+    if (access(path.c_str(), F_OK) != 0)
+      throw HostError("input file " + path + " does not exist");
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+      throw HostError("input file " + path + " is a directory");
+    if (access(path.c_str(), R_OK) != 0)
+      throw HostError("input file " + path + " is not readable: " + std::strerror(errno));
+  }
 
   SF_INFO info{};
-  mFile = sf_open(path.c_str(), SFM_READ, &info);
+  mFile = standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &info);
   if (!mFile)
     throw HostError("input file " + path + " is not an audio file: " + sf_strerror(nullptr));
   mChannels = info.channels;
   mSampleRate = info.samplerate;
   mFrames = std::max<sf_count_t>(0, info.frames);
   mRegular = S_ISREG(status.st_mode);
+  // Standard input redirected from a regular file is read again by its name.
+  const std::string openPath = standardInput ? "/dev/stdin" : path;
   const uint64_t frameBytes = WavFrameBytes(info);
-  const std::optional<WavData> data = mRegular && frameBytes > 0 ? FindWavData(path) : std::nullopt;
+  const std::optional<WavData> data = mRegular && frameBytes > 0 ? FindWavData(openPath) : std::nullopt;
   mDeclaredFrames = DeclaredWavFrames(info, frameBytes, data, mRegular);
 
   // A data size of 0 left by a writer that stopped before it could seek
@@ -178,7 +193,7 @@ AudioFileReader::AudioFileReader(const std::string& path) : mPath(path)
     raw.channels = info.channels;
     raw.format =
       SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | (data->bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &raw);
+    SNDFILE* file = sf_open(openPath.c_str(), SFM_READ, &raw);
     sf_count_t start = data->start;
     // The new start takes effect with the next seek.
     if (file && sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof start) == 0 &&
@@ -238,6 +253,9 @@ FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, i
   if (exact && expectedFrames > maxFrames)
     mFile.Fail(std::to_string(expectedFrames) + " frames are more than a WAV file holds");
   mExpectedFrames = std::min(expectedFrames, maxFrames);
+  // A pipe or FIFO whose length is not known for certain gets a header that
+  // says so, since it can never be corrected.
+  mStreaming = !exact && !mFile.Seekable();
   // The length that Finish compares with: the header never states more than a WAV file holds.
   const std::vector<unsigned char> header = Header(mExpectedFrames);
   mFile.Write(header.data(), header.size());
@@ -246,6 +264,8 @@ FloatWavWriter::FloatWavWriter(OutputFile& file, int channels, int sampleRate, i
 std::vector<unsigned char> FloatWavWriter::Header(int64_t frames) const
 {
   const auto blockAlign = static_cast<uint32_t>(mChannels) * 4;
+  if (mStreaming)
+    frames = kStreamingDataBytes / blockAlign;
   const auto dataBytes = static_cast<uint32_t>(static_cast<uint64_t>(frames) * blockAlign);
   std::vector<unsigned char> header(kWavHeaderBytes);
   unsigned char* p = header.data();
@@ -280,7 +300,7 @@ void FloatWavWriter::Write(const float* interleaved, int64_t frames)
 
 void FloatWavWriter::Finish()
 {
-  if (mFrames == mExpectedFrames)
+  if (mFrames == mExpectedFrames || mStreaming)
     return;
   if (!mFile.Seekable())
     mFile.Fail("the header promised " + std::to_string(mExpectedFrames) + " frames and " +

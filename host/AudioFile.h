@@ -55,7 +55,8 @@ private:
 // field, a fact chunk and the data) written in blocks. The header gives the
 // expected length from the start, so that a target that cannot seek (a FIFO)
 // gets a whole file; where the length comes out different it is corrected at
-// the end.
+// the end. A target that cannot seek, of a length not known for certain, gets
+// the size a streaming writer leaves open instead.
 class FloatWavWriter
 {
 public:
@@ -77,6 +78,7 @@ private:
   int mSampleRate;
   int64_t mExpectedFrames;
   int64_t mFrames = 0;
+  bool mStreaming = false; // the header leaves the length open
 };
 
 } // namespace vhost

@@ -42,8 +42,8 @@ sigset_t TerminationSignals()
 {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaddset(&set, number);
   return set;
 }
 
@@ -102,49 +102,89 @@ bool FollowLinks(const std::string& path, std::string& target)
   return false;
 }
 
-// What identifies a file: device and inode when it exists, else its path
-// with the folder's links resolved.
+// What identifies a file: device and inode when it exists; for one that does
+// not, its folder's device and inode and its final name; where the folder does
+// not exist either, its normalised path.
 struct FileKey
 {
-  bool exists = false;
+  enum class Kind
+  {
+    file,
+    entry,
+    path
+  } kind = Kind::path;
   dev_t device = 0;
   ino_t inode = 0;
-  std::string path;
+  std::string name;
   bool operator==(const FileKey& other) const
   {
-    return exists == other.exists && (exists ? device == other.device && inode == other.inode : path == other.path);
+    if (kind != other.kind)
+      return false;
+    const bool sameNode = device == other.device && inode == other.inode;
+    return kind == Kind::file ? sameNode : kind == Kind::entry ? sameNode && name == other.name : name == other.name;
   }
 };
 
-FileKey KeyOf(const std::string& path)
+FileKey KeyOf(const NamedFile& file)
 {
   FileKey key;
   struct stat status{};
-  if (stat(path.c_str(), &status) == 0)
+  const bool standard = file.path == "-";
+  if (standard ? fstat(file.written ? STDOUT_FILENO : STDIN_FILENO, &status) == 0
+               : stat(file.path.c_str(), &status) == 0)
   {
-    key.exists = true;
+    key.kind = FileKey::Kind::file;
     key.device = status.st_dev;
     key.inode = status.st_ino;
     return key;
   }
-  std::string target;
-  if (!FollowLinks(path, target))
-    target = path;
-  char* folder = realpath(DirectoryOf(target).c_str(), nullptr);
-  if (folder)
+  if (standard)
   {
-    key.path = std::string(folder) + "/" + BaseOf(target);
-    std::free(folder);
+    key.name = file.written ? "-out" : "-in"; // a closed descriptor: nothing else is it
+    return key;
+  }
+  std::string target;
+  if (!FollowLinks(file.path, target))
+    target = file.path;
+  if (stat(DirectoryOf(target).c_str(), &status) == 0)
+  {
+    key.kind = FileKey::Kind::entry;
+    key.device = status.st_dev;
+    key.inode = status.st_ino;
+    key.name = BaseOf(target);
   }
   else
-    key.path = std::filesystem::absolute(target).lexically_normal().string();
+    key.name = std::filesystem::absolute(target).lexically_normal().string();
   return key;
+}
+
+// Where the user may not replace an existing file (owner, mode) in its folder
+// (folder): a sticky folder lets only the file's owner, the folder's owner and
+// a privileged process rename over it or remove it.
+bool StickyFolderForbids(const struct stat& file, const struct stat& folder)
+{
+  const uid_t user = geteuid();
+  return (folder.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid && user != folder.st_uid;
+}
+
+// A new file of a unique name (".velm-host-XXXXXX") in folder, registered so
+// that a signal removes it; its path, or empty with errno set. Called with
+// gTemporariesMutex held.
+std::string CreateTemporary(const std::string& folder, int& fd)
+{
+  std::string pattern = folder + "/.velm-host-XXXXXX";
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  gTemporaries.push_back(pattern);
+  return pattern;
 }
 
 } // namespace
 
 void InstallTerminationCleanup()
 {
+  std::signal(SIGPIPE, SIG_IGN);
   const mode_t mask = umask(0);
   umask(mask);
   gNewFileMode = 0666 & ~mask;
@@ -162,7 +202,7 @@ void RefuseSharedFiles(const std::vector<NamedFile>& files)
 {
   std::vector<FileKey> keys;
   for (const NamedFile& file : files)
-    keys.push_back(KeyOf(file.path));
+    keys.push_back(KeyOf(file));
   for (size_t j = 0; j < files.size(); ++j)
     for (size_t i = 0; i < j; ++i)
       if ((files[i].written || files[j].written) && keys[i] == keys[j])
@@ -175,34 +215,64 @@ void RefuseSharedFiles(const std::vector<NamedFile>& files)
 
 OutputFile::OutputFile(const std::string& path, const std::string& what) : mPath(path), mWhat(what)
 {
-  if (!FollowLinks(path, mTarget))
-    Fail(std::strerror(errno));
   struct stat status{};
-  const bool exists = stat(mTarget.c_str(), &status) == 0;
-  if (exists && S_ISDIR(status.st_mode))
-    Fail(std::strerror(EISDIR));
-  if (exists && !S_ISREG(status.st_mode))
+  if (path == "-")
   {
-    // A device or a FIFO: written where it is, never replaced.
-    mFd = open(mTarget.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // Standard output, written in place as sox does: a pipe, or a file the shell opened.
+    if (fstat(STDOUT_FILENO, &status) != 0)
+      Fail(std::strerror(errno));
+    if (isatty(STDOUT_FILENO))
+      Fail("standard output is a terminal");
+    mFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (mFd < 0)
+      Fail(std::strerror(errno));
+    // The header can be corrected only in a file the WAV starts, and one not opened to append (>>).
+    mSeekable = S_ISREG(status.st_mode) && (fcntl(mFd, F_GETFL) & O_APPEND) == 0 && lseek(mFd, 0, SEEK_CUR) == 0;
+    return;
+  }
+  // A device, FIFO or pipe (/dev/stdout, /dev/fd/N among them): written where
+  // it is, never replaced. Asked before the links are followed by hand, since
+  // the links of /proc name a pipe by no path.
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+  {
+    mFd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (mFd < 0)
       Fail(std::strerror(errno));
     mSeekable = lseek(mFd, 0, SEEK_CUR) >= 0;
     return;
   }
-  // A file the user could not write in place is not replaced either.
-  if (exists && access(mTarget.c_str(), W_OK) != 0)
+  if (!FollowLinks(path, mTarget))
     Fail(std::strerror(errno));
+  const bool exists = stat(mTarget.c_str(), &status) == 0;
+  // A name longer than the folder holds, a folder that cannot be searched:
+  // known now, not at the rename after the work.
+  if (!exists && errno != ENOENT)
+    Fail(std::strerror(errno));
+  const std::string folder = DirectoryOf(mTarget);
+  const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (mTarget.size() >= PATH_MAX || BaseOf(mTarget).size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX))
+    Fail(std::strerror(ENAMETOOLONG));
+  if (exists && S_ISDIR(status.st_mode))
+    Fail(std::strerror(EISDIR));
+  if (exists && !S_ISREG(status.st_mode))
+    Fail("it changed while it was opened");
+  if (exists)
+  {
+    // A file the user could not write in place is not replaced either, nor
+    // one that the folder's sticky bit keeps from being renamed over.
+    if (access(mTarget.c_str(), W_OK) != 0)
+      Fail(std::strerror(errno));
+    struct stat folderStatus{};
+    if (stat(folder.c_str(), &folderStatus) == 0 && StickyFolderForbids(status, folderStatus))
+      Fail(std::strerror(EPERM));
+  }
 
-  std::string pattern = DirectoryOf(mTarget) + "/.velm-host-XXXXXX";
   {
     std::lock_guard<std::mutex> lock(gTemporariesMutex);
-    mFd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (mFd < 0)
+    mTemporary = CreateTemporary(folder, mFd);
+    if (mTemporary.empty())
       Fail(std::strerror(errno));
-    gTemporaries.push_back(pattern);
   }
-  mTemporary = pattern;
   mSeekable = true;
   mReplaces = exists;
   if (exists)
@@ -250,7 +320,7 @@ void OutputFile::WriteAll(const void* data, size_t size, std::optional<int64_t> 
     {
       if (errno == EINTR)
         continue;
-      Fail(std::strerror(errno));
+      Fail(errno == EPIPE ? "output closed by its reader" : std::strerror(errno));
     }
     if (written == 0)
       Fail(std::strerror(ENOSPC));
@@ -276,17 +346,95 @@ void OutputFile::Close()
     Fail(std::strerror(errno));
 }
 
-void OutputFile::Commit()
+void OutputFile::Place()
 {
   if (mTemporary.empty())
     return;
+  if (mReplaces && PlaceByExchange())
+    return;
+  // A file that appeared meanwhile is the user's: never renamed over.
+  if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_NOREPLACE) != 0)
   {
-    std::lock_guard<std::mutex> lock(gTemporariesMutex);
-    if (rename(mTemporary.c_str(), mTarget.c_str()) != 0)
+    if (errno != EINVAL && errno != ENOSYS)
       Fail(std::strerror(errno));
-    Unregister(mTemporary);
+    if (rename(mTemporary.c_str(), mTarget.c_str()) != 0) // a file system that cannot tell
+      Fail(std::strerror(errno));
   }
+  Unregister(mTemporary);
   mTemporary.clear();
+  mPlaced = true;
+}
+
+bool OutputFile::PlaceByExchange()
+{
+  // The new file and the one it replaces change places in one step, so the
+  // target never goes missing; the old one is left under the temporary name.
+  if (renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_EXCHANGE) == 0)
+  {
+    struct stat status{};
+    if (lstat(mTemporary.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+      // The target became a folder meanwhile: it goes back untouched.
+      renameat2(AT_FDCWD, mTemporary.c_str(), AT_FDCWD, mTarget.c_str(), RENAME_EXCHANGE);
+      Fail(std::strerror(EISDIR));
+    }
+    Unregister(mTemporary);
+    mReplaced = mTemporary;
+    mTemporary.clear();
+    mPlaced = true;
+    return true;
+  }
+  if (errno == ENOENT)
+    return false; // removed meanwhile: placed as a new file
+  if (errno != EINVAL && errno != ENOSYS)
+    Fail(std::strerror(errno));
+  // A file system that cannot exchange: the old file is moved aside under a
+  // unique name of its own, then the new one renamed in.
+  int fd = -1;
+  const std::string aside = CreateTemporary(DirectoryOf(mTarget), fd);
+  if (aside.empty())
+    Fail(std::strerror(errno));
+  close(fd);
+  if (rename(mTarget.c_str(), aside.c_str()) != 0)
+  {
+    const int error = errno;
+    unlink(aside.c_str());
+    Unregister(aside);
+    Fail(std::strerror(error));
+  }
+  if (rename(mTemporary.c_str(), mTarget.c_str()) != 0)
+  {
+    const int error = errno;
+    rename(aside.c_str(), mTarget.c_str());
+    Unregister(aside);
+    Fail(std::strerror(error));
+  }
+  Unregister(aside);
+  Unregister(mTemporary);
+  mReplaced = aside;
+  mTemporary.clear();
+  mPlaced = true;
+  return true;
+}
+
+void OutputFile::PutBack()
+{
+  if (!mPlaced)
+    return;
+  // The replaced file over the new one, or the new file removed where it replaced none.
+  if (mReplaced.empty())
+    unlink(mTarget.c_str());
+  else
+    rename(mReplaced.c_str(), mTarget.c_str());
+  mReplaced.clear();
+  mPlaced = false;
+}
+
+void OutputFile::DropReplaced()
+{
+  if (!mReplaced.empty())
+    unlink(mReplaced.c_str());
+  mReplaced.clear();
 }
 
 OutputFile& OutputFiles::Open(const std::string& path, const std::string& what)
@@ -299,8 +447,23 @@ void OutputFiles::CommitAll()
 {
   for (const auto& file : mFiles)
     file->Close();
+  // Held throughout, so that a signal's cleanup finds every target either as
+  // it was or committed, never half way.
+  std::lock_guard<std::mutex> lock(gTemporariesMutex);
+  size_t placed = 0;
+  try
+  {
+    for (; placed < mFiles.size(); ++placed)
+      mFiles[placed]->Place();
+  }
+  catch (...)
+  {
+    while (placed > 0)
+      mFiles[--placed]->PutBack();
+    throw;
+  }
   for (const auto& file : mFiles)
-    file->Commit();
+    file->DropReplaced();
 }
 
 } // namespace vhost

@@ -1,5 +1,5 @@
 // velm-host and the user's files: an output that is an input, a failure late
-// in a command, targets that are read-only, folders, devices, FIFOs or
+// in a command, targets that are read-only, folders, devices, FIFOs, pipes or
 // symbolic links, a full disk, a signal in the middle of a render, long
 // names, truncated input and non-finite output. Each case runs in a fixture
 // folder of its own; a failing command must leave its folder as it was.
@@ -25,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -131,6 +132,7 @@ enum class Needs
   unprivileged, // as a user that is not root: "$AS" prefixes the command
   mountNamespace, // a private tmpfs: root and unshare
   deviceFull,     // a node of the full device ("full" in the fixture): root, and a file system that allows devices
+  sox,            // sox reads the output
 };
 
 struct FileCase
@@ -192,6 +194,7 @@ protected:
       fs::remove(probe);
       return full ? std::string() : "cannot make a working node of the full device here (needs root)";
     }
+    case Needs::sox: return Shell("command -v sox >/dev/null") == 0 ? std::string() : "no sox on this machine";
     }
     return {};
   }
@@ -214,8 +217,10 @@ protected:
     const fs::path err = dir / (std::string(c.name) + ".err");
     const std::string as =
       geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+    // $SHIM: a library to preload into velm-host (LD_PRELOAD) that logs and fails the steps of a commit.
     const int status = Shell("cd " + Quote(folder) + " && export H=" + Quote(VELM_HOST_EXE) + " AS=" + Quote(as) +
-                             "; (" + c.command + ") 2>" + Quote(err) + " </dev/null >/dev/null");
+                             " SHIM=" + Quote(VELM_SYSCALL_SHIM) + "; (" + c.command + ") 2>" + Quote(err) +
+                             " </dev/null >/dev/null");
     const std::string messages = ReadFile(err);
     EXPECT_EQ(status, c.status) << messages;
     EXPECT_THAT(messages, HasSubstr(c.message));
@@ -242,9 +247,36 @@ void ExpectSameAudio(const fs::path& a, const fs::path& b)
   EXPECT_EQ(x.samples, y.samples) << a << " and " << b;
 }
 
+// The shim's log of a commit: every file put in a target's place was flushed
+// to the disk (under its temporary name) before the rename that put it there.
+void ExpectSyncedBeforePlaced(const fs::path& log, const std::vector<std::string>& targets)
+{
+  std::vector<std::vector<std::string>> calls;
+  std::istringstream lines(ReadFile(log));
+  for (std::string line; std::getline(lines, line);)
+  {
+    std::istringstream fields(line);
+    std::vector<std::string> call;
+    for (std::string field; fields >> field;)
+      call.push_back(field);
+    calls.push_back(call);
+  }
+  for (const std::string& target : targets)
+  {
+    SCOPED_TRACE(target);
+    const auto placed = std::find_if(calls.begin(), calls.end(), [&](const std::vector<std::string>& call) {
+      return call.size() == 3 && call[0] != "sync" && call[2] == target && call[1].rfind(".velm-host-", 0) == 0;
+    });
+    ASSERT_NE(placed, calls.end()) << ReadFile(log);
+    const std::vector<std::string> sync = {"sync", (*placed)[1]};
+    EXPECT_NE(std::find(calls.begin(), placed, sync), placed) << "not flushed before its rename:\n" << ReadFile(log);
+  }
+}
+
 TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
 {
   const std::string old = "an old file the user keeps\n";
+  const std::string longStateMessage = "cannot write state file " + std::string(250, 's') + ".state: File name too long";
   const FileCase cases[] = {
     // An output that is an input, or another output.
     {"input-as-output", kNoSetup, "\"$H\" render in.wav ./in.wav", 2,
@@ -264,6 +296,22 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
      nullptr},
     {"snapshot-as-input", kNoSetup, "\"$H\" editor --snapshot in.wav --input in.wav", 2,
      "snapshot in.wav is the same file as input file in.wav", nullptr},
+    {"plug-in-library-as-output", [](const fs::path& d) { fs::copy_file(VELM_PLUGIN_PATH, d / "P.so"); },
+     "\"$H\" render --plugin ./P.so in.wav P.so", 2, "output file P.so is the same file as plug-in library ./P.so",
+     nullptr},
+    {"dangling-state-link-to-output", [](const fs::path& d) { fs::create_symlink("o.wav", d / "s.state"); },
+     "\"$H\" render --save-state s.state in.wav o.wav", 2, "state file s.state is the same file as output file o.wav",
+     nullptr},
+    {"standard-output-is-input", kNoSetup, "\"$H\" render in.wav - >>in.wav", 2,
+     "output file - is the same file as input file in.wav", nullptr},
+    // Two names of one folder through a bind mount, for a file not there yet.
+    {"bind-mounted-folder",
+     [](const fs::path& d) {
+       fs::create_directory(d / "a");
+       fs::create_directory(d / "b");
+     },
+     "unshare -m sh -c 'mount --bind a b && \"$H\" render --save-state b/o.wav in.wav a/o.wav'", 2,
+     "state file b/o.wav is the same file as output file a/o.wav", nullptr, Needs::mountNamespace},
 
     // A failure after the output was written keeps the files that were there.
     {"state-fails-after-render",
@@ -283,6 +331,67 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
     {"state-folder-missing", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
      "\"$H\" render --save-state nodir/s.state in.wav o.wav", 2,
      "cannot write state file nodir/s.state: No such file or directory", nullptr},
+    // Known before the render, so refused before it: a name longer than a
+    // folder holds, a file a sticky folder keeps. The shim's log shows that
+    // no output was completed.
+    {"state-name-too-long", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../too-long.log \"$H\" render --save-state " + std::string(250, 's') +
+       ".state in.wav o.wav",
+     2, longStateMessage.c_str(), [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "too-long.log"), ""); }},
+    {"state-of-other-user-in-sticky-folder",
+     [&](const fs::path& d) {
+       // Both writable by all; o.wav in a plain folder, which lets nobody replace it.
+       const auto readWriteAll = static_cast<fs::perms>(0666);
+       WriteBytes(d / "o.wav", old);
+       fs::permissions(d / "o.wav", readWriteAll);
+       fs::create_directory(d / "sticky");
+       fs::permissions(d / "sticky", fs::perms::all | fs::perms::sticky_bit);
+       WriteBytes(d / "sticky" / "s.state", old);
+       fs::permissions(d / "sticky" / "s.state", readWriteAll);
+     },
+     "$AS env LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../sticky.log \"$H\" render --save-state sticky/s.state in.wav o.wav",
+     2, "cannot write state file sticky/s.state: Operation not permitted",
+     [](const fs::path& d) { EXPECT_EQ(ReadFile(d.parent_path() / "sticky.log"), ""); }, Needs::unprivileged},
+    // A rename that fails at the commit puts back every target as it was:
+    // exchanged in place, moved aside where the file system cannot exchange,
+    // and a new output removed again.
+    {"late-rename-fails",
+     [&](const fs::path& d) {
+       WriteBytes(d / "o.wav", old);
+       WriteBytes(d / "s.state", old);
+     },
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_FAIL_RENAME_TO=s.state \"$H\" render --save-state s.state in.wav o.wav", 2,
+     "cannot write state file s.state: Input/output error", nullptr},
+    {"late-rename-fails-without-exchange", [&](const fs::path& d) { WriteBytes(d / "o.wav", old); },
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_NO_RENAMEAT2=1 VELM_SHIM_FAIL_RENAME_TO=s.state"
+     " \"$H\" render --save-state s.state in.wav o.wav",
+     2, "cannot write state file s.state: Input/output error", nullptr},
+    {"late-rename-fails-after-new-output", [&](const fs::path& d) { WriteBytes(d / "s.state", old); },
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_FAIL_RENAME_TO=s.state \"$H\" render --save-state s.state in.wav o.wav", 2,
+     "cannot write state file s.state: Input/output error", nullptr},
+    // A file that appears at the target's name during the render (the input
+    // waits in a FIFO meanwhile) is the user's: kept, and the command fails.
+    {"target-appears-during-render", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "in.fifo").c_str(), 0666), 0); },
+     "\"$H\" render in.fifo o.wav & { head -c 20000 in.wav; until ls -A | grep -q '^[.]velm-host-'; do sleep 0.02;"
+     " done; echo mine >o.wav; tail -c +20001 in.wav; } >in.fifo; wait $!; s=$?; grep -qx mine o.wav && rm o.wav;"
+     " exit $s",
+     2, "cannot write output file o.wav: File exists", nullptr},
+    // A file that replaces another reaches the disk before it takes its place.
+    {"replacement-flushed-before-rename",
+     [&](const fs::path& d) {
+       WriteBytes(d / "o.wav", old);
+       WriteBytes(d / "s.state", old);
+     },
+     "LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../flushed.log \"$H\" render --save-state s.state in.wav o.wav &&"
+     " LD_PRELOAD=\"$SHIM\" VELM_SHIM_LOG=../flushed-aside.log VELM_SHIM_NO_RENAMEAT2=1"
+     " \"$H\" render --save-state s.state in.wav o.wav",
+     0, "frames 4800",
+     [](const fs::path& d) {
+       ExpectSyncedBeforePlaced(d.parent_path() / "flushed.log", {"o.wav", "s.state"});
+       ExpectSyncedBeforePlaced(d.parent_path() / "flushed-aside.log", {"o.wav", "s.state"});
+       EXPECT_EQ(ReadWav(d / "o.wav").frames, 4800);
+       EXPECT_EQ(fs::file_size(d / "s.state"), 124u);
+     }},
 
     // Read-only targets and folders.
     {"read-only-output",
@@ -322,6 +431,45 @@ TEST_F(HostOutputs, EveryTargetIsWrittenSafelyOrRefusedBeforeAnythingIsDone)
        EXPECT_EQ(got.channels, 2);
        EXPECT_EQ(got.frames, 4800);
      }},
+    // The reader of a FIFO quits: one line, and the state's temporary removed.
+    {"fifo-reader-quits",
+     [](const fs::path& d) {
+       WriteWav(d / "long.wav", 2, Sine(2, 480000)); // 3.8 MB out: far more than a pipe holds
+       ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0);
+     },
+     "timeout 60 head -c 1000 pipe >/dev/null & \"$H\" render --save-state s.state long.wav pipe; s=$?; wait; exit $s",
+     2, "cannot write output file pipe: output closed by its reader", nullptr},
+    // "-" is standard output and standard input; /dev/stdout and a FIFO
+    // written for sox: the same samples as a file through sox, headers sox reads without a word.
+    {"pipes-and-standard-streams",
+     [](const fs::path& d) {
+       ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0);
+       // As a streaming writer leaves it: a data size that says nothing of the length.
+       std::string bytes = ReadFile(d / "in.wav");
+       const size_t data = bytes.find("data");
+       ASSERT_NE(data, std::string::npos);
+       bytes.replace(data + 4, 4, std::string("\x00\xf0\xff\x7f", 4));
+       WriteBytes(d / "stream.wav", bytes);
+     },
+     "\"$H\" render in.wav ref.wav && sox ref.wav ref-sox.wav && \"$H\" render in.wav - | sox -t wav - a.wav &&"
+     " \"$H\" render in.wav /dev/stdout | sox -t wav - b.wav && \"$H\" render - c.wav <in.wav &&"
+     " cat in.wav | \"$H\" render - - | sox -t wav - d.wav &&"
+     " cat stream.wav | \"$H\" render - - | sox -t wav - f.wav &&"
+     " { timeout 60 sox -t wav pipe e.wav & \"$H\" render in.wav pipe; s=$?; wait; exit $s; }",
+     0, "frames 4800",
+     [](const fs::path& d) {
+       // sox rounds float samples through its own 32-bit integers: compared with the file it copied.
+       for (const char* name : {"a.wav", "b.wav", "d.wav", "e.wav", "f.wav"})
+         ExpectSameAudio(d / "ref-sox.wav", d / name);
+       ExpectSameAudio(d / "ref.wav", d / "c.wav");
+       const std::string err = ReadFile(d.parent_path() / "pipes-and-standard-streams.err");
+       int summaries = 0; // on standard error, every one of them
+       for (size_t at = err.find("frames 4800, "); at != std::string::npos; at = err.find("frames 4800, ", at + 1))
+         ++summaries;
+       EXPECT_EQ(summaries, 7) << err;
+       EXPECT_THAT(err, ::testing::Not(HasSubstr("WARN"))) << err; // sox read every header without a word
+     },
+     Needs::sox},
     {"null-device-unprivileged", kNoSetup, "$AS \"$H\" render in.wav /dev/null", 0, "frames 4800",
      [](const fs::path&) {
        struct stat status{};
@@ -566,15 +714,16 @@ TEST_F(HostOutputs, RendersAreReproducibleFilesSoxReadsCleanly)
   RunCase(c);
 }
 
-// A signal in the middle of a render: the program ends by it and leaves no
-// temporary file. The input comes through a FIFO and stops halfway, so the
-// render is still waiting for it when the signal comes.
+// A signal in the middle of a render (an interrupt, a kill, the terminal
+// closed, a quit): the program ends by it and leaves no temporary file. The
+// input comes through a FIFO and stops halfway, so the render is still
+// waiting for it when the signal comes.
 TEST_F(HostOutputs, SignalMidRenderLeavesNoTemporaryFile)
 {
   WriteWav(dir / "whole.wav", 2, Sine(2, 48000));
   const std::string whole = ReadFile(dir / "whole.wav");
   std::signal(SIGPIPE, SIG_IGN); // the child may go before the FIFO is closed
-  for (int signal : {SIGTERM, SIGINT})
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
   {
     SCOPED_TRACE(signal);
     ASSERT_EQ(mkfifo((dir / "in.wav").c_str(), 0600), 0);
@@ -582,6 +731,8 @@ TEST_F(HostOutputs, SignalMidRenderLeavesNoTemporaryFile)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+      const rlimit noCore{0, 0}; // SIGQUIT would leave a core file
+      setrlimit(RLIMIT_CORE, &noCore);
       execl(VELM_HOST_EXE, VELM_HOST_EXE, "render", (dir / "in.wav").c_str(), (dir / "out.wav").c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
