@@ -68,7 +68,7 @@ const char* const kUsage =
   "      restores a saved state chunk first; --set then sets a host parameter by name,\n"
   "      VALUE in its unit. --save-state writes the state chunk after the last block.\n"
   "      The output is latency-compensated (aligned with the input, same length)\n"
-  "      unless --raw is given.\n"
+  "      unless --raw is given. An INPUT or OUTPUT of - is standard input or output.\n"
   "  editor [--plugin PATH] [--set \"NAME=VALUE\"]... [--load-state FILE] [--input IN.wav]\n"
   "         [--save-state FILE]\n"
   "      Opens one instance's editor in a window on the X display named in DISPLAY\n"
