@@ -202,6 +202,9 @@ struct IGraphicsX11Window::Impl
 
   int mWindowW = 0, mWindowH = 0;  // pixels, as last asked of the server
   bool mAlive = false;
+  // The connection broke (the server went away): nothing is sent on it any
+  // more, and the window leaves the message loop.
+  bool mConnectionLost = false;
   bool mCursorHidden = false;
   int mFramesDrawn = 0;
 
@@ -226,6 +229,14 @@ struct IGraphicsX11Window::Impl
       RemoveEventSource(mSource);
     if (!mDisplay)
       return;
+    if (mConnectionLost)
+    {
+      // Only the client side is freed: the server and the window are gone.
+      DestroyImage();
+      XCloseDisplay(mDisplay);
+      UntrapErrors(mDisplay);
+      return;
+    }
     if (mEntryOpen)
       GiveBackFocus();
     if (mIC)
@@ -252,11 +263,14 @@ struct IGraphicsX11Window::Impl
       return false;
     }
     TrapErrors(mDisplay);
+    // Xlib ends the process when a connection breaks unless the connection
+    // has an exit handler of its own that returns.
+    XSetIOErrorExitHandler(mDisplay, &Impl::OnConnectionLost, this);
 
     XWindowAttributes parentAttr{};
-    if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success)
+    if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success || mConnectionLost)
     {
-      error = "the parent is not a window on this display";
+      error = mConnectionLost ? "lost the connection to the X display" : "the parent is not a window on this display";
       return false;
     }
     mVisual = parentAttr.visual;
@@ -297,9 +311,9 @@ struct IGraphicsX11Window::Impl
     XFreePixmap(mDisplay, empty);
 
     XMapWindow(mDisplay, mWindow);
-    if (TakeError(mDisplay) != Success)
+    if (TakeError(mDisplay) != Success || mConnectionLost)
     {
-      error = "cannot show the editor window";
+      error = mConnectionLost ? "lost the connection to the X display" : "cannot show the editor window";
       return false;
     }
 
@@ -334,6 +348,20 @@ struct IGraphicsX11Window::Impl
   }
 
   static void OnReadable(void* self, int) { static_cast<Impl*>(self)->ProcessEvents(); }
+
+  // Xlib, on the UI thread, inside the call that met the broken connection.
+  static void OnConnectionLost(Display*, void* self)
+  {
+    Impl& impl = *static_cast<Impl*>(self);
+    impl.mConnectionLost = true;
+    impl.mAlive = false;
+    if (impl.mTimer)
+      KillTimer(impl.mTimer);
+    if (impl.mSource)
+      RemoveEventSource(impl.mSource);
+    impl.mTimer = 0;
+    impl.mSource = 0;
+  }
   static void OnRefresh(void* self, UINT_PTR) { static_cast<Impl*>(self)->Refresh(); }
 
   // --- events --------------------------------------------------------------------
@@ -342,7 +370,7 @@ struct IGraphicsX11Window::Impl
   {
     // XPending also reads what the connection holds, so events that earlier
     // round trips queued without waking the loop are handled here as well.
-    while (XPending(mDisplay) > 0)
+    while (!mConnectionLost && XPending(mDisplay) > 0)
     {
       XEvent ev;
       XNextEvent(mDisplay, &ev);
@@ -601,6 +629,8 @@ struct IGraphicsX11Window::Impl
   void Refresh()
   {
     ProcessEvents();
+    if (mConnectionLost)
+      return;
     const auto now = Clock::now();
     mGraphics.OnTimerTick(std::chrono::duration<double, std::milli>(now - mLastTick).count());
     mLastTick = now;
