@@ -27,15 +27,20 @@ namespace {
 // the server has just destroyed with its parent (the host closed its window
 // first) is a normal event for a child window, so errors on our own
 // connections are recorded and dropped; errors on any other connection of the
-// process go on to the handler that was installed before ours. The handler is
-// in place only while an editor window is open, so none of this library's code
-// stays installed in Xlib once the host may unload it.
+// process go on to the handler that was installed before ours. A broken
+// connection (the server went away) is the same: Xlib's default handler for
+// it ends the process, so on our own connections the loss is only noted (by
+// the connection's exit handler, see Impl::OnConnectionLost), and on any other
+// it goes to the handler before ours. The handlers are in place only while an
+// editor window is open, so none of this library's code stays installed in
+// Xlib once the host may unload it.
 
 struct ErrorTrap
 {
   std::mutex mMutex;
   std::vector<std::pair<Display*, int>> mDisplays;  // our connections and their last error code
   XErrorHandler mPrevious = nullptr;
+  XIOErrorHandler mPreviousIO = nullptr;
 };
 
 ErrorTrap& Errors()
@@ -61,12 +66,29 @@ int OnXError(Display* dpy, XErrorEvent* ev)
   return previous ? previous(dpy, ev) : 0;
 }
 
+int OnXIOError(Display* dpy)
+{
+  ErrorTrap& trap = Errors();
+  XIOErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> lock(trap.mMutex);
+    for (const auto& e : trap.mDisplays)
+      if (e.first == dpy)
+        return 0;  // Xlib goes on to the connection's exit handler
+    previous = trap.mPreviousIO;
+  }
+  return previous ? previous(dpy) : 0;
+}
+
 void TrapErrors(Display* dpy)
 {
   ErrorTrap& trap = Errors();
   std::lock_guard<std::mutex> lock(trap.mMutex);
   if (trap.mDisplays.empty())
+  {
     trap.mPrevious = XSetErrorHandler(&OnXError);
+    trap.mPreviousIO = XSetIOErrorHandler(&OnXIOError);
+  }
   trap.mDisplays.emplace_back(dpy, Success);
 }
 
@@ -77,11 +99,15 @@ void UntrapErrors(Display* dpy)
   std::erase_if(trap.mDisplays, [dpy](const auto& e) { return e.first == dpy; });
   if (!trap.mDisplays.empty())
     return;
-  // Hand back the earlier handler, unless someone installed another after ours.
+  // Hand back the earlier handlers, unless someone installed others after ours.
   const XErrorHandler current = XSetErrorHandler(trap.mPrevious);
   if (current != &OnXError)
     XSetErrorHandler(current);
+  const XIOErrorHandler currentIO = XSetIOErrorHandler(trap.mPreviousIO);
+  if (currentIO != &OnXIOError)
+    XSetIOErrorHandler(currentIO);
   trap.mPrevious = nullptr;
+  trap.mPreviousIO = nullptr;
 }
 
 // The last error recorded on dpy since the previous call, after a round trip.
@@ -262,10 +288,10 @@ struct IGraphicsX11Window::Impl
       error = "cannot open the X display (DISPLAY is not set or the server does not answer)";
       return false;
     }
-    TrapErrors(mDisplay);
     // Xlib ends the process when a connection breaks unless the connection
     // has an exit handler of its own that returns.
     XSetIOErrorExitHandler(mDisplay, &Impl::OnConnectionLost, this);
+    TrapErrors(mDisplay);
 
     XWindowAttributes parentAttr{};
     if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success || mConnectionLost)
