@@ -255,15 +255,9 @@ struct IGraphicsX11Window::Impl
       RemoveEventSource(mSource);
     if (!mDisplay)
       return;
-    if (mConnectionLost)
-    {
-      // Only the client side is freed: the server and the window are gone.
-      DestroyImage();
-      XCloseDisplay(mDisplay);
-      UntrapErrors(mDisplay);
-      return;
-    }
-    if (mEntryOpen)
+    // After a lost connection only the client side is freed: Xlib sends
+    // nothing more on it, and the server and the window are gone.
+    if (mEntryOpen && !mConnectionLost)
       GiveBackFocus();
     if (mIC)
       XDestroyIC(mIC);
@@ -274,7 +268,7 @@ struct IGraphicsX11Window::Impl
       XFreeCursor(mDisplay, mBlankCursor);
     if (mGC)
       XFreeGC(mDisplay, mGC);
-    if (mWindow && mAlive)
+    if (mWindow && mAlive && !mConnectionLost)
       XDestroyWindow(mDisplay, mWindow);
     XCloseDisplay(mDisplay);  // errors raised while it syncs are still ours to drop
     UntrapErrors(mDisplay);
