@@ -74,7 +74,9 @@ private:
 // with 0 the screen scale rounded up. Tries the cache at T, then the resources
 // at T, 3, 2 and 1 (T only once): "name.ext" at scale 1, "name@<s>x.ext" above,
 // of type "EXT". An invalid handle when nothing is found or the data does not
-// decode.
+// decode. Each image is decoded once per registration of its module: the
+// first request of a module starts decoding all of the module's images (as
+// found at T) side by side, and every request waits only for its own.
 IBitmapHandle LoadBitmapStrip(void* moduleHandle, const char* name, int nFrames, bool framesAreHorizontal,
                               int targetScale, float screenScale);
 
