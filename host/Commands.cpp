@@ -553,8 +553,9 @@ namespace {
 
 // Opens the editor in a host window and runs the UI thread's message loop
 // (the plug-in's timer, the editor's events and redraws) until the window is
-// closed; with input, plays it in real time meanwhile. Closes the editor.
-void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, AudioFileReader* input)
+// closed or the connection to the X server is lost; with input, plays it in
+// real time meanwhile. Closes the editor. Returns whether the connection was lost.
+bool RunEditorWindow(const EffectRecord& effect, HostInstance& instance, AudioFileReader* input)
 {
   // The window is made at the editor's view size.
   EditorWindow editor(effect, instance, "VELM");
@@ -564,6 +565,7 @@ void RunEditorWindow(const EffectRecord& effect, HostInstance& instance, AudioFi
   while (!editor.Window().CloseRequested())
     PumpMessages(kWindowLoopWaitMs);
   player.reset();
+  return editor.Window().ConnectionLost();
 }
 
 } // namespace
@@ -629,8 +631,9 @@ int EditorCommand(const std::vector<std::string>& args)
   OutputFile* stateFile = saveStatePath.empty() ? nullptr : &outputs.Open(saveStatePath, "state file");
 
   char summary[96] = "";
+  bool connectionLost = false;
   if (inWindow)
-    RunEditorWindow(effect, instance, input.get());
+    connectionLost = RunEditorWindow(effect, instance, input.get());
   else
   {
     HostEditor editor(effect, instance, static_cast<float>(scale));
@@ -660,6 +663,9 @@ int EditorCommand(const std::vector<std::string>& args)
   if (stateFile)
     WriteBytes(*stateFile, instance.SaveState());
   outputs.CommitAll();
+  // The state is saved all the same: only the window went with the server.
+  if (connectionLost)
+    throw HostError("lost the connection to the X display; the editor closed");
   if (input && !inWindow)
     PrintShortfall(*input);
   std::fputs(summary, stderr);

@@ -10,6 +10,14 @@
 #include <X11/Xutil.h>
 
 namespace vhost {
+namespace {
+
+// Xlib's own handler prints several lines about the broken connection; the
+// loss is reported by the command instead. Each connection's exit handler then
+// decides what happens: ours and the editor's return, so the process goes on.
+int QuietIOError(Display*) { return 0; }
+
+} // namespace
 
 HostWindow::HostWindow(const std::string& title, int width, int height)
 {
@@ -20,6 +28,8 @@ HostWindow::HostWindow(const std::string& title, int width, int height)
   if (!dpy)
     throw HostError(std::string("cannot open the X display ") + name);
   mDisplay = dpy;
+  XSetIOErrorExitHandler(dpy, [](Display* d, void* self) { OnConnectionLost(d, self); }, this);
+  mPreviousIOErrorHandler = reinterpret_cast<int (*)(void*)>(XSetIOErrorHandler(&QuietIOError));
 
   mWidth = std::max(1, width);
   mHeight = std::max(1, height);
@@ -43,19 +53,34 @@ HostWindow::~HostWindow()
   Display* dpy = static_cast<Display*>(mDisplay);
   if (mSource)
     RemoveEventSource(mSource);
-  if (!mDestroyed)
+  if (!mDestroyed && !mConnectionLost)
     XDestroyWindow(dpy, mWindow);
-  XCloseDisplay(dpy);
+  XCloseDisplay(dpy);  // after a loss it frees the client side only
+  // Hand back the earlier handler, unless someone installed another after ours.
+  const XIOErrorHandler current = XSetIOErrorHandler(reinterpret_cast<XIOErrorHandler>(mPreviousIOErrorHandler));
+  if (current != &QuietIOError)
+    XSetIOErrorHandler(current);
 }
 
 void* HostWindow::Handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
 
 void HostWindow::OnReadable(void* self, int) { static_cast<HostWindow*>(self)->ProcessEvents(); }
 
+// Xlib, on the UI thread, inside the call that met the broken connection.
+void HostWindow::OnConnectionLost(void*, void* self)
+{
+  auto& window = *static_cast<HostWindow*>(self);
+  window.mConnectionLost = true;
+  window.mCloseRequested = true;
+  if (window.mSource)
+    RemoveEventSource(window.mSource);
+  window.mSource = 0;
+}
+
 void HostWindow::ProcessEvents()
 {
   Display* dpy = static_cast<Display*>(mDisplay);
-  while (XPending(dpy) > 0)
+  while (!mConnectionLost && XPending(dpy) > 0)
   {
     XEvent ev;
     XNextEvent(dpy, &ev);
@@ -77,7 +102,7 @@ void HostWindow::ProcessEvents()
 // state): the window takes that size.
 void HostWindow::TakeChildSize(int width, int height)
 {
-  if (mDestroyed || width < 1 || height < 1 || (width == mWidth && height == mHeight))
+  if (mDestroyed || mConnectionLost || width < 1 || height < 1 || (width == mWidth && height == mHeight))
     return;
   mWidth = width;
   mHeight = height;

@@ -25,13 +25,17 @@ public:
   // The parent handle for the editor: the window's id as a pointer.
   void* Handle() const;
   // The user asked the window to close (the window manager's close button),
-  // or the window was destroyed from outside.
+  // the window was destroyed from outside, or the connection was lost.
   bool CloseRequested() const { return mCloseRequested; }
+  // The connection to the X server broke (the server went away). Xlib's
+  // message for it is not printed: the caller reports the loss.
+  bool ConnectionLost() const { return mConnectionLost; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 
 private:
   static void OnReadable(void* self, int fd);
+  static void OnConnectionLost(void* display, void* self);
   void ProcessEvents();
   void TakeChildSize(int width, int height);
   void FixSize(int width, int height);
@@ -43,6 +47,8 @@ private:
   int mWidth = 0, mHeight = 0;
   bool mCloseRequested = false;
   bool mDestroyed = false;  // by someone else; the id is no longer ours to use
+  bool mConnectionLost = false;  // nothing is sent on the connection any more
+  int (*mPreviousIOErrorHandler)(void*) = nullptr;  // Xlib's process-wide one before ours
 };
 
 } // namespace vhost

@@ -59,7 +59,7 @@ void IControl::OnMouseOut()
 void IControl::SetValue(double normalized)
 {
   const double v = ClampNormalized(normalized);
-  if (v != mValue)
+  if (v != mValue && DrawsDifferentlyAt(v))
     SetDirty();
   mValue = v;
 }
@@ -133,7 +133,8 @@ void IBitmapControl::Draw(IGraphics& g)
     return;
   const float fw = static_cast<float>(mBitmap.FrameWidth()), fh = static_cast<float>(mBitmap.FrameHeight());
   const float l = mRECT.MW() - fw * 0.5f, t = mRECT.MH() - fh * 0.5f;
-  g.DrawBitmap(mBitmap, IRECT(l, t, l + fw, t + fh), FrameForValue(), mBlend);
+  mDrawnFrame = FrameForValue();
+  g.DrawBitmap(mBitmap, IRECT(l, t, l + fw, t + fh), mDrawnFrame, mBlend);
 }
 
 // ----------------------------------------------------------------------------- IBKnobControl

@@ -64,6 +64,8 @@ public:
   void SetValueFromUserInput(double normalized);
 
   double GetValue() const { return mValue; }
+  // Stores the value (limited to 0..1) and marks the control dirty when it
+  // would now draw differently from what it shows.
   void SetValue(double normalized);
   int GetParamIdx() const { return mParamIdx; }
   // Null when the control is bound to no parameter or not attached.
@@ -88,6 +90,10 @@ public:
   void SetClean() { mDirty = false; }
 
 protected:
+  // Whether the control drawn at this value would look different from what it
+  // shows now: by default any change of value.
+  virtual bool DrawsDifferentlyAt(double normalized) const { return normalized != mValue; }
+
   // Gesture brackets for the host (automation write), only when bound.
   void BeginUserGesture();
   void EndUserGesture();
@@ -105,7 +111,9 @@ protected:
 };
 
 // Shows one frame of a strip: with N frames, frame int(v x (N - 1) + 0.5) + 1,
-// limited to 1..N, drawn centred in the bounds with the control's blend.
+// limited to 1..N, drawn centred in the bounds with the control's blend. A new
+// value that keeps the frame shown (a meter's ripple, a fine drag) leaves the
+// control clean: it is redrawn only when its frame changes.
 class IBitmapControl : public IControl
 {
 public:
@@ -126,8 +134,11 @@ public:
   static IRECT FrameBounds(float x, float y, const IBitmapHandle& bitmap);
 
 protected:
+  bool DrawsDifferentlyAt(double normalized) const override { return FrameForValue(normalized) != mDrawnFrame; }
+
   IBitmapHandle mBitmap;
   IBlendStyle mBlend;
+  int mDrawnFrame = 0;  // frame of the last Draw, 0 before the first
 };
 
 // A filmstrip knob. Dragging moves the value by the mouse movement over the

@@ -67,6 +67,15 @@ ResourceData FindModuleResource(void* moduleHandle, const char* name, const char
   return {};
 }
 
+std::vector<EmbeddedResource> ListModuleResources(void* moduleHandle)
+{
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  const auto it = Registry().find(moduleHandle);
+  if (it == Registry().end())
+    return {};
+  return {it->second.entries, it->second.entries + it->second.count};
+}
+
 unsigned long long ModuleResourcesSerial(void* moduleHandle)
 {
   std::lock_guard<std::mutex> lock(RegistryMutex());

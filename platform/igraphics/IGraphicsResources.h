@@ -5,6 +5,7 @@
 // that handle, comparing names and types without regard to case.
 
 #include <cstddef>
+#include <vector>
 
 namespace iplug::igraphics {
 
@@ -31,6 +32,10 @@ void UnregisterModuleResources(void* moduleHandle);
 
 // Any thread. Empty when the handle has no resource of that name and type.
 ResourceData FindModuleResource(void* moduleHandle, const char* name, const char* type);
+
+// Any thread. The handle's resources in table order (empty when none is
+// registered); the names and bytes are the table's own.
+std::vector<EmbeddedResource> ListModuleResources(void* moduleHandle);
 
 // Any thread. A number unique to each registration (0: none registered), so
 // that caches keyed by it never serve data from an earlier table.

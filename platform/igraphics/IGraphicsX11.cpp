@@ -27,15 +27,20 @@ namespace {
 // the server has just destroyed with its parent (the host closed its window
 // first) is a normal event for a child window, so errors on our own
 // connections are recorded and dropped; errors on any other connection of the
-// process go on to the handler that was installed before ours. The handler is
-// in place only while an editor window is open, so none of this library's code
-// stays installed in Xlib once the host may unload it.
+// process go on to the handler that was installed before ours. A broken
+// connection (the server went away) is the same: Xlib's default handler for
+// it ends the process, so on our own connections the loss is only noted (by
+// the connection's exit handler, see Impl::OnConnectionLost), and on any other
+// it goes to the handler before ours. The handlers are in place only while an
+// editor window is open, so none of this library's code stays installed in
+// Xlib once the host may unload it.
 
 struct ErrorTrap
 {
   std::mutex mMutex;
   std::vector<std::pair<Display*, int>> mDisplays;  // our connections and their last error code
   XErrorHandler mPrevious = nullptr;
+  XIOErrorHandler mPreviousIO = nullptr;
 };
 
 ErrorTrap& Errors()
@@ -61,12 +66,29 @@ int OnXError(Display* dpy, XErrorEvent* ev)
   return previous ? previous(dpy, ev) : 0;
 }
 
+int OnXIOError(Display* dpy)
+{
+  ErrorTrap& trap = Errors();
+  XIOErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> lock(trap.mMutex);
+    for (const auto& e : trap.mDisplays)
+      if (e.first == dpy)
+        return 0;  // Xlib goes on to the connection's exit handler
+    previous = trap.mPreviousIO;
+  }
+  return previous ? previous(dpy) : 0;
+}
+
 void TrapErrors(Display* dpy)
 {
   ErrorTrap& trap = Errors();
   std::lock_guard<std::mutex> lock(trap.mMutex);
   if (trap.mDisplays.empty())
+  {
     trap.mPrevious = XSetErrorHandler(&OnXError);
+    trap.mPreviousIO = XSetIOErrorHandler(&OnXIOError);
+  }
   trap.mDisplays.emplace_back(dpy, Success);
 }
 
@@ -77,11 +99,15 @@ void UntrapErrors(Display* dpy)
   std::erase_if(trap.mDisplays, [dpy](const auto& e) { return e.first == dpy; });
   if (!trap.mDisplays.empty())
     return;
-  // Hand back the earlier handler, unless someone installed another after ours.
+  // Hand back the earlier handlers, unless someone installed others after ours.
   const XErrorHandler current = XSetErrorHandler(trap.mPrevious);
   if (current != &OnXError)
     XSetErrorHandler(current);
+  const XIOErrorHandler currentIO = XSetIOErrorHandler(trap.mPreviousIO);
+  if (currentIO != &OnXIOError)
+    XSetIOErrorHandler(currentIO);
   trap.mPrevious = nullptr;
+  trap.mPreviousIO = nullptr;
 }
 
 // The last error recorded on dpy since the previous call, after a round trip.
@@ -202,6 +228,9 @@ struct IGraphicsX11Window::Impl
 
   int mWindowW = 0, mWindowH = 0;  // pixels, as last asked of the server
   bool mAlive = false;
+  // The connection broke (the server went away): nothing is sent on it any
+  // more, and the window leaves the message loop.
+  bool mConnectionLost = false;
   bool mCursorHidden = false;
   int mFramesDrawn = 0;
 
@@ -226,7 +255,9 @@ struct IGraphicsX11Window::Impl
       RemoveEventSource(mSource);
     if (!mDisplay)
       return;
-    if (mEntryOpen)
+    // After a lost connection only the client side is freed: Xlib sends
+    // nothing more on it, and the server and the window are gone.
+    if (mEntryOpen && !mConnectionLost)
       GiveBackFocus();
     if (mIC)
       XDestroyIC(mIC);
@@ -237,7 +268,7 @@ struct IGraphicsX11Window::Impl
       XFreeCursor(mDisplay, mBlankCursor);
     if (mGC)
       XFreeGC(mDisplay, mGC);
-    if (mWindow && mAlive)
+    if (mWindow && mAlive && !mConnectionLost)
       XDestroyWindow(mDisplay, mWindow);
     XCloseDisplay(mDisplay);  // errors raised while it syncs are still ours to drop
     UntrapErrors(mDisplay);
@@ -251,12 +282,15 @@ struct IGraphicsX11Window::Impl
       error = "cannot open the X display (DISPLAY is not set or the server does not answer)";
       return false;
     }
+    // Xlib ends the process when a connection breaks unless the connection
+    // has an exit handler of its own that returns.
+    XSetIOErrorExitHandler(mDisplay, &Impl::OnConnectionLost, this);
     TrapErrors(mDisplay);
 
     XWindowAttributes parentAttr{};
-    if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success)
+    if (!XGetWindowAttributes(mDisplay, parent, &parentAttr) || TakeError(mDisplay) != Success || mConnectionLost)
     {
-      error = "the parent is not a window on this display";
+      error = mConnectionLost ? "lost the connection to the X display" : "the parent is not a window on this display";
       return false;
     }
     mVisual = parentAttr.visual;
@@ -297,9 +331,9 @@ struct IGraphicsX11Window::Impl
     XFreePixmap(mDisplay, empty);
 
     XMapWindow(mDisplay, mWindow);
-    if (TakeError(mDisplay) != Success)
+    if (TakeError(mDisplay) != Success || mConnectionLost)
     {
-      error = "cannot show the editor window";
+      error = mConnectionLost ? "lost the connection to the X display" : "cannot show the editor window";
       return false;
     }
 
@@ -334,6 +368,20 @@ struct IGraphicsX11Window::Impl
   }
 
   static void OnReadable(void* self, int) { static_cast<Impl*>(self)->ProcessEvents(); }
+
+  // Xlib, on the UI thread, inside the call that met the broken connection.
+  static void OnConnectionLost(Display*, void* self)
+  {
+    Impl& impl = *static_cast<Impl*>(self);
+    impl.mConnectionLost = true;
+    impl.mAlive = false;
+    if (impl.mTimer)
+      KillTimer(impl.mTimer);
+    if (impl.mSource)
+      RemoveEventSource(impl.mSource);
+    impl.mTimer = 0;
+    impl.mSource = 0;
+  }
   static void OnRefresh(void* self, UINT_PTR) { static_cast<Impl*>(self)->Refresh(); }
 
   // --- events --------------------------------------------------------------------
@@ -342,7 +390,7 @@ struct IGraphicsX11Window::Impl
   {
     // XPending also reads what the connection holds, so events that earlier
     // round trips queued without waking the loop are handled here as well.
-    while (XPending(mDisplay) > 0)
+    while (!mConnectionLost && XPending(mDisplay) > 0)
     {
       XEvent ev;
       XNextEvent(mDisplay, &ev);
@@ -601,6 +649,8 @@ struct IGraphicsX11Window::Impl
   void Refresh()
   {
     ProcessEvents();
+    if (mConnectionLost)
+      return;
     const auto now = Clock::now();
     mGraphics.OnTimerTick(std::chrono::duration<double, std::milli>(now - mLastTick).count());
     mLastTick = now;

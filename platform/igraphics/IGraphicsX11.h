@@ -38,7 +38,9 @@ public:
   IGraphicsX11Window& operator=(const IGraphicsX11Window&) = delete;
 
   uint64_t WindowId() const;
-  // False once the window was destroyed from outside (its parent closed).
+  // False once the window was destroyed from outside (its parent closed) or
+  // the connection to the display broke (the server went away); from then on
+  // the window sends nothing and leaves the message loop.
   bool IsAlive() const;
   // Number of frames drawn into the frame buffer and shown.
   int FramesDrawn() const;

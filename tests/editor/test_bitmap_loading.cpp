@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -111,6 +113,38 @@ TEST(BitmapCache, SharesOneDecodedImageAcrossRequestsAndScales)
   EXPECT_EQ(a.N(), 2) << "each handle keeps its own frame count";
   EXPECT_EQ(b.N(), 4);
   EXPECT_EQ(b.FrameHeight(), 1);
+}
+
+// An editor's first frame needs all of its images: the first request of a
+// module takes in every image it holds (as a request at that scale would find
+// it) and decodes them side by side; later requests find them taken in. Seen
+// here through the table: bytes changed after the first request do not count.
+TEST(BitmapCache, TheFirstRequestOfAModuleTakesInAllOfItsImages)
+{
+  std::vector<unsigned char> bg = MakePng(6, 4, Grey), knob = MakePng(4, 8, Grey), plain = MakePng(2, 2, Grey);
+  const std::vector<unsigned char> font = {1, 2, 3};
+  const EmbeddedResource table[] = {
+    {"BG@2X.PNG", "PNG", bg.data(), bg.size()},
+    {"Roboto.ttf", "TTF", font.data(), font.size()},
+    {"KNOB@2X.PNG", "PNG", knob.data(), knob.size()},
+    {"Plain.png", "PNG", plain.data(), plain.size()},
+  };
+  static int module = 0;
+  RegisterModuleResources(&module, table, std::size(table));
+  const IBitmapHandle first = LoadBitmapStrip(&module, "BG.png", 1, false, 0, 1.f);
+  ASSERT_TRUE(first.IsValid());
+  std::fill(knob.begin(), knob.end(), 0);
+  std::fill(plain.begin(), plain.end(), 0);
+  const IBitmapHandle strip = LoadBitmapStrip(&module, "Knob.png", 2, false, 0, 1.f);
+  const IBitmapHandle other = LoadBitmapStrip(&module, "plain.PNG", 1, false, 0, 1.f);
+  ASSERT_TRUE(strip.IsValid()) << "decoded with the first request";
+  EXPECT_EQ(strip.GetScale(), 2);
+  EXPECT_EQ(strip.GetBitmap()->pixelHeight, 8);
+  EXPECT_STRCASEEQ(strip.GetBitmap()->resourceName.c_str(), "KNOB@2X.PNG");
+  ASSERT_TRUE(other.IsValid());
+  EXPECT_EQ(other.GetScale(), 1);
+  EXPECT_EQ(LoadBitmapStrip(&module, "Knob.png", 4, false, 0, 2.f).GetBitmap(), strip.GetBitmap());
+  UnregisterModuleResources(&module);
 }
 
 TEST(BitmapLoading, CorruptDataGivesAnInvalidHandle)

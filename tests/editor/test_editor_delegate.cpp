@@ -142,6 +142,7 @@ TEST_F(DelegateTest, PushedValuesAreNormalisedAndLimited)
 
 TEST_F(DelegateTest, ImagesAreFoundAtTheirDoubleResolutionAtEveryScreenScale)
 {
+  const IBitmap* firstDecoded = nullptr;
   for (float screen : {1.f, 1.5f, 2.f, 3.f})
   {
     SCOPED_TRACE(screen);
@@ -150,8 +151,13 @@ TEST_F(DelegateTest, ImagesAreFoundAtTheirDoubleResolutionAtEveryScreenScale)
     IGraphics* g = dlg.GetUI();
     EXPECT_FLOAT_EQ(g->GetScreenScale(), screen);
     const auto* bg = static_cast<IBitmapControl*>(g->GetControl(0));
-    EXPECT_EQ(bg->GetBitmap().GetBitmap()->resourceName, "BG@2x.png");
+    EXPECT_STRCASEEQ(bg->GetBitmap().GetBitmap()->resourceName.c_str(), "BG@2X.PNG");
     EXPECT_EQ(bg->GetBitmap().GetScale(), 2);
+    // Decoded once for the process: every later opening, at any screen
+    // scale, shows the same pixels without decoding again.
+    if (!firstDecoded)
+      firstDecoded = bg->GetBitmap().GetBitmap();
+    EXPECT_EQ(bg->GetBitmap().GetBitmap(), firstDecoded);
     EXPECT_EQ(g->GetControl(1)->GetRECT(), IRECT(237, 161, 302, 226));
     EXPECT_EQ(g->GetControl(3)->GetRECT(), IRECT(191, 25, 346, 97));
     EXPECT_EQ(g->GetCanvas().WidthPx(), static_cast<int>(std::lround(362 * screen)));

@@ -68,6 +68,9 @@ protected:
     g.LoadFontResource("Roboto-Regular", "Roboto-Regular.ttf");
     knob = g.AddControl(std::make_unique<IBKnobControl>(237, 161, g.LoadBitmapStrip("HLGIO.png", 121), 0));
     toggle = g.AddControl(std::make_unique<IBSwitchControl>(58, 25, g.LoadBitmapStrip("YSW.png", 2), 1));
+    const IBitmapHandle needleStrip = g.LoadBitmapStrip("NEEDLE.png", 101);
+    needle = g.AddControl(std::make_unique<IBitmapControl>(IBitmapControl::FrameBounds(191, 25, needleStrip),
+                                                           needleStrip, 13));
     g.Draw();
   }
   void TearDown() override { g.CloseChildWindow(); }
@@ -89,6 +92,7 @@ protected:
   IGraphicsWin g{dlg, 362, 506, 60, 1.5f};  // 1.5 pixels per point: bounds fall between pixels
   IControl* knob = nullptr;
   IControl* toggle = nullptr;
+  IControl* needle = nullptr;
 };
 
 TEST_F(RegionRedrawTest, OnlyTheChangedControlIsDirty)
@@ -102,6 +106,51 @@ TEST_F(RegionRedrawTest, OnlyTheChangedControlIsDirty)
   knob->SetValueFromDelegate(0.1);
   EXPECT_EQ(g.GetDirtyRegion(), knob->GetRECT().Union(toggle->GetRECT()));
   ExpectRegionRedrawMatchesFull("two controls");
+}
+
+// The meter hands the needle a new value at every timer tick; a steady tone's
+// level ripples in the low digits. Only a value that shows another frame
+// (frame = int(v x 100 + 0.5) + 1) is worth a redraw.
+TEST_F(RegionRedrawTest, TheNeedleIsRedrawnOnlyWhenItsFrameChanges)
+{
+  struct Tick
+  {
+    double value;
+    bool redrawn;
+  };
+  const Tick ticks[] = {
+    {0.5, true},       // frame 51 (the needle showed frame 1)
+    {0.5003, false},   // a steady tone's ripple: still frame 51
+    {0.4987, false},
+    {0.50499, false},
+    {0.49501, false},
+    {0.506, true},     // frame 52
+    {0.5071, false},
+    {0.51499, false},
+    {0.5, true},       // back to 51
+    {0.5, false},      // the same value again
+    {0.0, true},       // silence: frame 1
+    {-0.2, false},     // below the range: still frame 1
+    {0.004, false},
+    {1.3, true},       // above the range: frame 101
+    {0.996, false},
+  };
+  for (const Tick& t : ticks)
+  {
+    SCOPED_TRACE(t.value);
+    needle->SetValueFromDelegate(t.value);
+    EXPECT_EQ(g.GetDirtyRegion(), t.redrawn ? needle->GetRECT() : IRECT());
+    if (t.redrawn)
+      ExpectRegionRedrawMatchesFull("needle moved");
+  }
+
+  // A knob dragged by less than a frame shows the same image: nothing to redraw.
+  knob->SetValueFromDelegate(0.5);
+  g.Draw(g.GetDirtyRegion());
+  knob->SetValueFromDelegate(0.5 + 0.3 / 120.0);
+  EXPECT_TRUE(g.GetDirtyRegion().Empty());
+  knob->SetValueFromDelegate(0.5 + 0.6 / 120.0);
+  EXPECT_EQ(g.GetDirtyRegion(), knob->GetRECT());
 }
 
 TEST_F(RegionRedrawTest, BubbleIsRedrawnWhereItWasAndWhereItIs)

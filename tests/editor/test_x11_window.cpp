@@ -496,4 +496,25 @@ TEST_F(X11WindowTest, ParentThatIsNoWindowIsRefused)
   ASSERT_NE(Open(), nullptr) << "the real parent still works";
 }
 
+// The X server going away while the editor is open: Xlib would end the
+// process; the window only stops (sends nothing, leaves the message loop) and
+// closes without the server.
+TEST_F(X11WindowTest, LosingTheServerEndsOnlyTheWindow)
+{
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return FramesDrawn() > 0; }));
+  // The host's connection goes first; its window stays with the server.
+  XSetCloseDownMode(mHost, RetainPermanent);
+  XCloseDisplay(mHost);
+  mHost = nullptr;
+  mServer.Stop();
+  EXPECT_TRUE(PumpUntil([&] { return !Graphics().GetX11Window()->IsAlive(); }));
+  const int frames = FramesDrawn();
+  probe->SetValueFromDelegate(1.0);
+  PumpFor(100);
+  EXPECT_EQ(FramesDrawn(), frames) << "nothing is drawn for a window that is gone";
+  dlg.CloseEditorWindow();
+  EXPECT_FALSE(dlg.EditorIsOpen());
+}
+
 } // namespace

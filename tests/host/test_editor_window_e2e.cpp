@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -407,6 +408,32 @@ TEST_F(EditorWindowEndToEnd, ValuesTypedIntoAKnobsTextEntryAreInTheStateSavedOnC
   ASSERT_EQ(saved.size(), kStateBytes);
   EXPECT_NEAR(ReadAt<double>(saved, kParamsAt + 8 * kLowGainIndex), 3.5, 1e-12) << "typed 3.5, then 9 cancelled";
   EXPECT_EQ(ReadAt<double>(saved, kParamsAt + 8 * kLowFrequencyIndex), 0.0);
+}
+
+// The X server goes away while the editor is open: velm-host says so in one
+// line, still saves the plug-in's state (with the switch the user clicked)
+// and ends with status 2.
+TEST_F(EditorWindowEndToEnd, LosingTheXServerSavesTheStateAndEndsWithOneLine)
+{
+  const fs::path state = dir / "lost.state";
+  ASSERT_NO_FATAL_FAILURE(Launch(state));
+  const std::vector<unsigned long> toggle = Pixels(dpy, editor, kSwitchLeft, kSwitchTop, kSwitchW, kSwitchH);
+  ASSERT_EQ(Xdotool("mousemove " + At(kSwitchLeft + kSwitchW / 2, kSwitchTop + kSwitchH / 2) + " click 1"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Pixels(dpy, editor, kSwitchLeft, kSwitchTop, kSwitchW, kSwitchH) != toggle; }))
+    << "the switch did not change";
+
+  display.reset();  // this side's connection would meet the loss too
+  dpy = nullptr;
+  server.Stop();
+  ASSERT_TRUE(WaitFor([&] { return !host->Running(); })) << "velm-host went on without its display";
+  EXPECT_EQ(host->ExitStatus(), 2);
+  const std::string err = host->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_THAT(err, ::testing::HasSubstr("lost the connection to the X display"));
+  const std::string saved = ReadFile(state);
+  ASSERT_EQ(saved.size(), kStateBytes);
+  EXPECT_EQ(ReadAt<int32_t>(saved, 0), kEditorW);
+  EXPECT_EQ(ReadAt<double>(saved, kParamsAt + 8 * kOversamplingIndex), 1.0);
 }
 
 } // namespace

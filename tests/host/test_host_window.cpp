@@ -257,6 +257,30 @@ TEST_F(HostEditorInWindow, ViewSizeIsTheInitialThenTheRestoredThenTheOpenSize)
   EXPECT_EQ(size(), std::pair(400, 560)); // as it closed
 }
 
+// The X server going away: Xlib would end the process; instead the host's
+// window counts as closed, the editor's window leaves the message loop, both
+// close without the server, and the instance goes on.
+TEST_F(HostEditorInWindow, LosingTheServerClosesTheWindowAndTheEditorAndThePluginGoesOn)
+{
+  velm_test::XvfbServer server;
+  const std::string why = server.Start();
+  if (!why.empty())
+    GTEST_SKIP() << "no X server for the window tests: " << why;
+  {
+    vhost::EditorWindow editor(effect, *instance, "VELM");
+    for (int i = 0; i < 5; ++i)
+      PumpMessages(20);
+    EXPECT_FALSE(editor.Window().ConnectionLost());
+    server.Stop();
+    EXPECT_TRUE(PumpUntil([&] { return editor.Window().CloseRequested(); }));
+    EXPECT_TRUE(editor.Window().ConnectionLost());
+    // The editor's own connection meets the loss too, on its next event or tick.
+    for (int i = 0; i < 5; ++i)
+      PumpMessages(20);
+  }
+  EXPECT_EQ(instance->SaveState().size(), 124u);
+}
+
 // velm-host's editor window is made at the view size: no later resize.
 TEST_F(HostEditorInWindow, TheWindowIsMadeAtTheViewSize)
 {
