@@ -106,7 +106,7 @@ struct ITextEntryControl::Editor
 
   int Insert(int at, const char32_t* chars, int n)
   {
-    if (Length() + n > kMaxChars)
+    if (at < 0 || at > Length() || n < 0 || Length() + n > kMaxChars)
       return 0;
     text.insert(static_cast<size_t>(at), chars, static_cast<size_t>(n));
     Layout();

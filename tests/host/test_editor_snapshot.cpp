@@ -73,7 +73,7 @@ protected:
   {
     std::string command = Quote(VELM_HOST_EXE);
     for (const std::string& arg : args)
-      command += " " + Quote(arg);
+      command.append(" ").append(Quote(arg));
     const fs::path err = dir / "stderr.txt";
     command += " >/dev/null 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(command.c_str());

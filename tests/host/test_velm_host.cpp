@@ -106,7 +106,7 @@ protected:
   {
     std::string command = (folder.empty() ? "" : "cd " + Quote(folder) + " && ") + Quote(VELM_HOST_EXE);
     for (const std::string& arg : args)
-      command += " " + Quote(arg);
+      command.append(" ").append(Quote(arg));
     const fs::path out = dir / "stdout.txt";
     const fs::path err = dir / "stderr.txt";
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
