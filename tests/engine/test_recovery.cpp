@@ -146,25 +146,43 @@ TEST(NonFiniteRecovery, OnlyTheStruckChannelIsCleared_AndMatchesAFreshInstanceFr
 // band, takes past the float range: the infinity enters the decimator alone,
 // no recursive state. The line is checked too, so the output is finite from
 // the next block on.
-// Blocks shorter than the decimator's window (33 frames) leave older entries
-// of the block before in the line too.
+// Blocks shorter than the decimator's window (33 frames) leave entries of
+// earlier blocks in its line: after every block, long or short, no
+// non-finite value is left in it.
 TEST(NonFiniteRecovery, AnOverflowIntoTheDecimatorEndsWithItsBlock)
 {
-  for (const size_t block : {64, 16})
+  struct Case
   {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block);
+    size_t block;
+    double kHz;       // "High Mid Frequency" and the sine's frequency
+    double amplitude;
+  };
+  for (const Case c : {Case{64, 4.0, 1.2e38}, Case{16, 4.0, 1.2e38}})
+  {
+    SCOPED_TRACE(testing::Message() << "blocks of " << c.block);
     HostHarness h(2);
-    h.Set(kParamHighMidFrequency, 4.0);
+    h.Set(kParamHighMidFrequency, c.kHz);
     h.Set(kParamHighMidGain, 15.0);
-    const Channels in = {Sine(4096, 4000.0, 1.2e38), std::vector<float>(4096, 0.0f)};
-    const Channels loud = h.RenderInBlocks(in, block);
+    const std::vector<float> sine = Sine(4096, c.kHz * 1000.0, c.amplitude), zeros(c.block, 0.0f);
     bool overflowed = false;
-    for (float v : loud[0])
-      overflowed = overflowed || !std::isfinite(v);
+    for (size_t start = 0; start < sine.size(); start += c.block)
+    {
+      const std::vector<float> part(sine.begin() + static_cast<std::ptrdiff_t>(start),
+                                    sine.begin() + static_cast<std::ptrdiff_t>(start + c.block));
+      const Channels out = h.Render({part, zeros});
+      for (float v : out[0])
+        overflowed = overflowed || !std::isfinite(v);
+      for (const double v : h.Plug().mHighBandDecimator[0].mDelay)
+        ASSERT_TRUE(std::isfinite(v)) << "after the block at frame " << start;
+    }
     ASSERT_TRUE(overflowed);
     EXPECT_TRUE(std::isfinite(h.Plug().mHighMidPeak[0].mZ1)) << "the overflow is meant to miss the recursive states";
 
-    const Channels after = h.Render({std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)});
+    // Silence: once the band's ringing has fallen below the float range
+    // (within 64 frames), the output is finite.
+    Channels after;
+    for (size_t frames = 0; frames < 64; frames += c.block)
+      after = h.Render({zeros, zeros});
     for (float v : after[0])
       ASSERT_TRUE(std::isfinite(v));
   }
