@@ -204,6 +204,25 @@ std::vector<FormCase> Cases()
     if (c == 1 && i > 2000 && i < 2300) return static_cast<double>(FLT_MAX);
     return 0.3 * Noise(c, i, 4);
   };
+  // A sine that only the rounding to float after the high-mid band takes
+  // past the float range: infinities enter the decimator's line alone.
+  const Signal overflowing = [](int c, long i) {
+    return c == 0 ? 1.2e38 * std::sin(2.0 * 3.141592653589793 * 4000.0 / 48000.0 * static_cast<double>(i))
+                  : 0.5 * Noise(c, i, 5);
+  };
+  const BetweenBlocks loudHighMid = [](int b, VELM& p) {
+    if (b != 0)
+      return;
+    p.mInputGain = 1.0;
+    p.mOutputGain = 1.0;
+    p.mLowGainDb = 0.0;
+    p.mLowMidGainDb = 0.0;
+    p.mHighGainDb = 0.0;
+    p.mHighMidFreqKHz = 4.0;
+    p.mHighMidGainDb = 15.0;
+  };
+  // Faint enough that the interpolator's offsets (1e-15) show in the output.
+  const Signal faint = [](int c, long i) { return 1e-14 * Noise(c, i, 6); };
   const BetweenBlocks toggles = [](int b, VELM& p) {
     p.mOversamplingSteps = (b / 3) % 2 ? 2 : 0;
     p.mLatencySamples = (b / 3) % 2 ? 80 : 16;
@@ -227,6 +246,9 @@ std::vector<FormCase> Cases()
     {"steps_1", 48000.0, 1, {100}, 1000, noise, nullptr},
     {"steps_3", 48000.0, 3, {100}, 1000, noise, nullptr},
     {"toggles_between_blocks", 48000.0, 0, {200, 64, 1, 333}, 8000, noise, toggles},
+    {"off_overflow_into_decimator", 48000.0, 0, {64, 256}, 3000, overflowing, loudHighMid},
+    {"on_overflow_into_decimator", 48000.0, 2, {64, 256}, 3000, overflowing, loudHighMid},
+    {"on_faint_noise", 48000.0, 2, {100, 256}, 1500, faint, nullptr},
   };
 }
 
@@ -296,8 +318,15 @@ TEST_P(BlockForm, OutputAndFieldsEqualThePerCallFormAtEveryBlockOnEveryPath)
 INSTANTIATE_TEST_SUITE_P(Cases, BlockForm, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
+// Before any test selects one (a constant-initialised word, so it may be
+// asked during static initialisation).
+const velm::VectorPath kPathAtStartUp = velm::ActiveVectorPath();
+
 TEST(VectorPath, SelectionFollowsWhatTheProcessorSupports)
 {
+  EXPECT_EQ(kPathAtStartUp, velm::VectorPathSupported(velm::VectorPath::kAvx2) ? velm::VectorPath::kAvx2
+                                                                                : velm::VectorPath::kSse2)
+    << "the widest path the processor has is the one at start-up";
   const velm::VectorPath before = velm::ActiveVectorPath();
   EXPECT_TRUE(velm::VectorPathSupported(velm::VectorPath::kSse2));
   EXPECT_TRUE(velm::SelectVectorPath(velm::VectorPath::kSse2));

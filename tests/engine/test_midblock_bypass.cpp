@@ -192,31 +192,39 @@ INSTANTIATE_TEST_SUITE_P(Frames, BypassInMidBlock,
 
 namespace {
 
-struct OversamplingSwitchCase
+struct ChangeCase
 {
-  bool from; // "Oversampling" before the change
-  int switchFrame; // first frame that sees the new value
+  const char* param;  // host identifier: "13" "Oversampling", "1" "Input", "2" "Output"
+  double from, to;    // normalised values before and after the change
+  bool oversampling;  // "Oversampling" throughout, where another parameter changes
+  int switchFrame;    // first frame that sees the new value
 };
 
-void PrintTo(const OversamplingSwitchCase& c, std::ostream* os)
+void PrintTo(const ChangeCase& c, std::ostream* os)
 {
-  *os << "oversampling " << (c.from ? "on" : "off") << " to " << (c.from ? "off" : "on") << ", frame "
-      << c.switchFrame;
+  *os << "parameter " << c.param << " from " << c.from << " to " << c.to << ", oversampling "
+      << (c.oversampling ? "on" : "off") << ", frame " << c.switchFrame;
 }
 
-class OversamplingInMidBlock : public ::testing::TestWithParam<OversamplingSwitchCase>
+class ChangeInMidBlock : public ::testing::TestWithParam<ChangeCase>
 {
 };
 
-// "Oversampling" switched during a frame takes effect from the next frame:
-// the block equals the same frames split into two blocks at the switch frame
-// with the change made between them (sample for sample, and every filter's
-// state after it).
-TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
+// "Oversampling", "Input" and "Output" are read at every frame: a change made
+// during a frame takes effect from the next frame, in every pass of the block
+// (frame 300 lies in the second pass of 256 frames). The block equals the
+// same frames split into two blocks at the switch frame with the change made
+// between them (sample for sample, and every filter's state after it).
+TEST_P(ChangeInMidBlock, TakesEffectFromTheNextFrame)
 {
-  const OversamplingSwitchCase param = GetParam();
-  const double from = param.from ? 1.0 : 0.0, to = param.from ? 0.0 : 1.0;
-  TwoInstances t(0.5f, 12, from);
+  const ChangeCase param = GetParam();
+  const bool changesOversampling = std::strcmp(param.param, "13") == 0;
+  TwoInstances t(0.5f, 12, changesOversampling ? param.from : (param.oversampling ? 1.0 : 0.0));
+  if (!changesOversampling)
+  {
+    t.plug->SetParameterNormalizedValue(param.param, param.from);
+    t.ref->SetParameterNormalizedValue(param.param, param.from);
+  }
   constexpr int n = TwoInstances::n;
   auto [in0, in1, out0, out1, ref0, ref1] = std::tie(t.in0, t.in1, t.out0, t.out1, t.ref0, t.ref1);
   double** ins = t.ins;
@@ -235,7 +243,7 @@ TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
   bool ran = false;
   gAction = [&] {
     ran = true;
-    EXPECT_EQ(plug->SetParameterNormalizedValue("13", to), AAX_SUCCESS);
+    EXPECT_EQ(plug->SetParameterNormalizedValue(param.param, param.to), AAX_SUCCESS);
   };
   gTanhCalls = 0;
   gRunAt = callsPerFrame * (k - 1);
@@ -244,7 +252,7 @@ TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
   ASSERT_TRUE(ran);
 
   ref->ProcessAudioBlock(refIns, refOuts, k);
-  ref->SetParameterNormalizedValue("13", to);
+  ref->SetParameterNormalizedValue(param.param, param.to);
   double* refIns2[2] = {in0.data() + k, in1.data() + k};
   double* refOuts2[2] = {ref0.data() + k, ref1.data() + k};
   ref->ProcessAudioBlock(refIns2, refOuts2, n - k);
@@ -266,9 +274,11 @@ TEST_P(OversamplingInMidBlock, TakesEffectFromTheNextFrame)
   EXPECT_EQ(plug->GetLatency(), ref->GetLatency());
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, OversamplingInMidBlock,
-                         ::testing::Values(OversamplingSwitchCase{false, 1}, OversamplingSwitchCase{false, 300},
-                                           OversamplingSwitchCase{false, 2047}, OversamplingSwitchCase{true, 1},
-                                           OversamplingSwitchCase{true, 256}, OversamplingSwitchCase{true, 1500}));
+INSTANTIATE_TEST_SUITE_P(Frames, ChangeInMidBlock,
+                         ::testing::Values(ChangeCase{"13", 0.0, 1.0, false, 1}, ChangeCase{"13", 0.0, 1.0, false, 300},
+                                           ChangeCase{"13", 0.0, 1.0, false, 2047}, ChangeCase{"13", 1.0, 0.0, true, 1},
+                                           ChangeCase{"13", 1.0, 0.0, true, 256}, ChangeCase{"13", 1.0, 0.0, true, 1500},
+                                           ChangeCase{"1", 0.5, 0.8, false, 300}, ChangeCase{"1", 0.5, 0.2, true, 300},
+                                           ChangeCase{"2", 0.5, 0.9, false, 300}, ChangeCase{"2", 0.5, 0.1, true, 300}));
 
 } // namespace

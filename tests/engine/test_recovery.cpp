@@ -126,6 +126,17 @@ TEST(NonFiniteRecovery, OnlyTheStruckChannelIsCleared_AndMatchesAFreshInstanceFr
     const Channels freshOut = fresh.RenderInBlocks(Tail(bad, resume), c.block);
     EXPECT_TRUE(SameBits(Tail(out, resume)[struck], freshOut[struck]))
       << "differs from a new instance after frame " << resume;
+
+    // The meter, fed the non-finite output, restarts as at construction.
+    HostHarness upToResume(2);
+    Configure(upToResume, c.oversampling, c.inputDb);
+    Channels head(2);
+    for (int ch = 0; ch < 2; ++ch)
+      head[static_cast<size_t>(ch)].assign(bad[static_cast<size_t>(ch)].begin(),
+                                           bad[static_cast<size_t>(ch)].begin() + static_cast<std::ptrdiff_t>(resume));
+    upToResume.RenderInBlocks(head, c.block);
+    EXPECT_EQ(upToResume.Plug().mMeterEnvelope, 1.0);
+    EXPECT_EQ(upToResume.Plug().mMeterValue, 0.0);
     EXPECT_TRUE(std::isfinite(hit.Plug().mMeterEnvelope));
     EXPECT_TRUE(std::isfinite(hit.Plug().mMeterSlot.Load()));
   }
@@ -135,23 +146,46 @@ TEST(NonFiniteRecovery, OnlyTheStruckChannelIsCleared_AndMatchesAFreshInstanceFr
 // band, takes past the float range: the infinity enters the decimator alone,
 // no recursive state. The line is checked too, so the output is finite from
 // the next block on.
+// Blocks shorter than the decimator's window (33 frames) leave entries of
+// earlier blocks in its line: after every block, long or short, no
+// non-finite value is left in it.
 TEST(NonFiniteRecovery, AnOverflowIntoTheDecimatorEndsWithItsBlock)
 {
-  HostHarness h(2);
-  h.Set(kParamHighMidFrequency, 4.0);
-  h.Set(kParamHighMidGain, 15.0);
-  constexpr size_t kBlock = 64;
-  const Channels in = {Sine(4096, 4000.0, 1.2e38), std::vector<float>(4096, 0.0f)};
-  const Channels loud = h.RenderInBlocks(in, kBlock);
-  bool overflowed = false;
-  for (float v : loud[0])
-    overflowed = overflowed || !std::isfinite(v);
-  ASSERT_TRUE(overflowed);
-  EXPECT_TRUE(std::isfinite(h.Plug().mHighMidPeak[0].mZ1)) << "the overflow is meant to miss the recursive states";
+  struct Case
+  {
+    size_t block;
+    double kHz;       // "High Mid Frequency" and the sine's frequency
+    double amplitude;
+  };
+  for (const Case c : {Case{64, 4.0, 1.2e38}, Case{16, 4.0, 1.2e38}})
+  {
+    SCOPED_TRACE(testing::Message() << "blocks of " << c.block);
+    HostHarness h(2);
+    h.Set(kParamHighMidFrequency, c.kHz);
+    h.Set(kParamHighMidGain, 15.0);
+    const std::vector<float> sine = Sine(4096, c.kHz * 1000.0, c.amplitude), zeros(c.block, 0.0f);
+    bool overflowed = false;
+    for (size_t start = 0; start < sine.size(); start += c.block)
+    {
+      const std::vector<float> part(sine.begin() + static_cast<std::ptrdiff_t>(start),
+                                    sine.begin() + static_cast<std::ptrdiff_t>(start + c.block));
+      const Channels out = h.Render({part, zeros});
+      for (float v : out[0])
+        overflowed = overflowed || !std::isfinite(v);
+      for (const double v : h.Plug().mHighBandDecimator[0].mDelay)
+        ASSERT_TRUE(std::isfinite(v)) << "after the block at frame " << start;
+    }
+    ASSERT_TRUE(overflowed);
+    EXPECT_TRUE(std::isfinite(h.Plug().mHighMidPeak[0].mZ1)) << "the overflow is meant to miss the recursive states";
 
-  const Channels after = h.Render({std::vector<float>(kBlock, 0.0f), std::vector<float>(kBlock, 0.0f)});
-  for (float v : after[0])
-    ASSERT_TRUE(std::isfinite(v));
+    // Silence: once the band's ringing has fallen below the float range
+    // (within 64 frames), the output is finite.
+    Channels after;
+    for (size_t frames = 0; frames < 64; frames += c.block)
+      after = h.Render({zeros, zeros});
+    for (float v : after[0])
+      ASSERT_TRUE(std::isfinite(v));
+  }
 }
 
 // A value in the newest entries of a half-band filter's line, with
@@ -230,6 +264,32 @@ TEST(FloatMode, SilenceAfterABurstGivesNoSubnormalOutput)
     if (oversampling == 0)
     {
       EXPECT_LT(smallest, 1e-36f) << "the decay never got near the subnormal range";
+    }
+  }
+}
+
+// A subnormal input sample counts as 0: just below the smallest normal float,
+// at +15 dB "Input" and "Output" it would otherwise come out as normal floats.
+TEST(FloatMode, SubnormalInputSamplesCountAsZero)
+{
+  const float subnormal = std::nextafter(std::numeric_limits<float>::min(), 0.0f);
+  ASSERT_EQ(std::fpclassify(subnormal), FP_SUBNORMAL);
+  for (const int oversampling : {0, 1})
+  {
+    SCOPED_TRACE(oversampling);
+    HostHarness h(1), silent(1);
+    for (HostHarness* x : {&h, &silent})
+    {
+      x->Set(kParamOversampling, oversampling);
+      x->Set(kParamInput, 15.0);
+      x->Set(kParamOutput, 15.0);
+    }
+    const Channels out = h.Render({Impulse(256, 10, subnormal)});
+    EXPECT_TRUE(SameBits(out[0], silent.Render({std::vector<float>(256, 0.0f)})[0]));
+    if (oversampling == 0)
+    {
+      for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ(out[0][i], 0.0f) << "frame " << i;
     }
   }
 }
