@@ -9,6 +9,7 @@
 #include "IGraphicsStructs.h"
 #include "ISoftwareCanvas.h"
 #include "ITextEntryControl.h"
+#include "IText.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "ITextEntryControl.h"
 
 #include "IBitmap.h"
-#include "IFont.h"
 #include "IGraphics.h"
+#include "IText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +51,8 @@ constexpr int kKeyBit = 0x20000000;
 namespace iplug::igraphics {
 
 // The text as Unicode code points, the caret position before each of them (and
-// after the last) in points from the text's left end, measured exactly as
-// ISoftwareCanvas::DrawText places the glyphs, and the editing state.
+// after the last) in points from the text's left end, laid out by LayOutLine
+// as ISoftwareCanvas::DrawText places the glyphs, and the editing state.
 struct ITextEntryControl::Editor
 {
   std::u32string text;
@@ -82,19 +82,9 @@ struct ITextEntryControl::Editor
     xs.assign(text.size() + 1, 0.f);
     if (!font)
       return;
-    const stbtt_fontinfo& info = font->Info();
-    const float scale = font->ScaleForEm(size);
-    float pen = 0.f;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
+    xs.back() = LayOutLine(*font, text, font->ScaleForEm(size), 0.f, [this](size_t i, int, float pen) {
       xs[i] = pen;
-      int advance = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&info, static_cast<int>(text[i]), &advance, &lsb);
-      pen += advance * scale;
-      if (i + 1 < text.size())
-        pen += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(text[i]), static_cast<int>(text[i + 1])) * scale;
-    }
-    xs.back() = pen;
+    });
   }
 
   int Delete(int at, int n)
@@ -130,30 +120,6 @@ struct ITextEntryControl::Editor
 
 namespace iplug::igraphics {
 namespace {
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-  if (cp < 0x80)
-    out += static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else if (cp < 0x10000)
-  {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else
-  {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
 
 // A character that the box takes as typed text: no control characters.
 bool IsTypable(char32_t cp) { return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp < 0xa0) && cp <= 0x10ffff; }
