@@ -157,6 +157,13 @@ void ITextEntryControl::Open(const IRECT& bounds, const ITextStyle& style, const
   SelectAll();
 }
 
+void ITextEntryControl::SetFrame(IColor outline, float roundness)
+{
+  mOutline = outline;
+  mRoundness = roundness;
+  SetDirty();
+}
+
 void ITextEntryControl::Close()
 {
   if (!mOpen)
@@ -311,12 +318,25 @@ void ITextEntryControl::Changed()
   SetDirty();
 }
 
+void ITextEntryControl::DrawFrame(IGraphics& g)
+{
+  if (mOpen)
+    IBubbleControl::DrawBody(g, mRECT, mStyle.textEntryBGColor, mOutline, mRoundness);
+}
+
+IRECT ITextEntryControl::TextClip() const
+{
+  // The outline is one point wide, centred on the edge: half a point inside,
+  // and its antialiased rim.
+  constexpr float kInset = 1.f;
+  return IRECT(mRECT.L + kInset, mRECT.T + kInset, mRECT.R - kInset, mRECT.B - kInset);
+}
+
 void ITextEntryControl::Draw(IGraphics& g)
 {
   if (!mOpen)
     return;
   const Editor& e = *mEditor;
-  g.FillRect(mStyle.textEntryBGColor, mRECT);
 
   const float origin = TextOrigin();
   const float lineH = e.ascent + e.descent > 0.f ? e.ascent + e.descent : mStyle.size;

@@ -269,8 +269,8 @@ TEST_F(TextEntryTest, DrawnOverTheKnobAtEveryScaleAndRedrawnAwayWhenItCloses)
     EXPECT_EQ(g.GetDirtyRegion(), r) << "only the box is redrawn, scale " << scale;
     g.Draw(g.GetDirtyRegion());
     const IColor white(255, 255, 255, 255);
-    EXPECT_EQ(at(r.L + 1.f, r.T + 1.f), white) << "text-entry background, scale " << scale;
-    EXPECT_EQ(at(r.R - 1.f, r.B - 1.f), white);
+    EXPECT_EQ(at(r.L + 3.f, r.MH()), white) << "text-entry background, scale " << scale;
+    EXPECT_EQ(at(r.R - 3.f, r.MH()), white);
     // Along the middle of the line, dark glyph pixels; above the digits, in the
     // line's ascent, the selection's grey.
     int dark = 0;
