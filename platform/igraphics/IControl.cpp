@@ -75,6 +75,17 @@ void IControl::SetValueFromUserInput(double normalized)
     mAction(this);
 }
 
+void IControl::SetParamValueFromUserInput(double value)
+{
+  const iplug::IParam* p = GetParam();
+  if (!p || std::isnan(value))
+    return;
+  SetValue(p->ToNormalized(p->Constrain(value)));
+  mDelegate->SetParamValueFromEditor(mParamIdx, value);
+  if (mAction)
+    mAction(this);
+}
+
 void IControl::PromptUserInput()
 {
   const iplug::IParam* p = GetParam();
@@ -206,7 +217,7 @@ void IBKnobControl::OnTextEntryCompletion(const char* text)
   if (!value)
     return;
   BeginUserGesture();
-  SetValueFromUserInput(p->ToNormalized(*value));
+  SetParamValueFromUserInput(*value);
   EndUserGesture();
 }
 

@@ -62,6 +62,10 @@ public:
   // A user edit: stores the value, sets the bound parameter from the editor
   // (host informed), then runs the action.
   void SetValueFromUserInput(double normalized);
+  // The same for a value in the bound parameter's own unit (a typed value):
+  // the parameter stores it as given, only constrained, and the control takes
+  // its normalised place. Nothing without a parameter.
+  void SetParamValueFromUserInput(double value);
 
   double GetValue() const { return mValue; }
   void SetValue(double normalized);

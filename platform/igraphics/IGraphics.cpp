@@ -65,6 +65,11 @@ void IGraphics::CommitTextEntry()
   IControl* caller = mTextEntryCaller;
   if (!caller || !mTextEntry->IsOpen())
     return;
+  if (!mTextEntry->IsEdited())
+  {
+    CancelTextEntry();
+    return;
+  }
   const std::string text = mTextEntry->GetText();
   mTextEntryCaller = nullptr;
   mTextEntry->Close();

@@ -62,6 +62,7 @@ struct ITextEntryControl::Editor
   float ascent = 0.f;   // points above the baseline
   float descent = 0.f;  // points below it
   STB_TexteditState state{};
+  bool edited = false;  // the text changed since the box opened
 
   int Length() const { return static_cast<int>(text.size()); }
   float Width(int i) const { return xs[static_cast<size_t>(i) + 1] - xs[static_cast<size_t>(i)]; }
@@ -90,6 +91,7 @@ struct ITextEntryControl::Editor
   int Delete(int at, int n)
   {
     text.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+    edited = true;
     Layout();
     return 1;
   }
@@ -99,6 +101,7 @@ struct ITextEntryControl::Editor
     if (Length() + n > kMaxChars)
       return 0;
     text.insert(static_cast<size_t>(at), chars, static_cast<size_t>(n));
+    edited = true;
     Layout();
     return 1;
   }
@@ -151,6 +154,7 @@ void ITextEntryControl::Open(const IRECT& bounds, const ITextStyle& style, const
     if (IsTypable(cp) && e.Length() < kMaxChars)
       e.text += static_cast<char32_t>(cp);
   e.Layout();
+  e.edited = false;
   stb_textedit_initialize_state(&e.state, 1);
   mScroll = 0.f;
   mOpen = true;
@@ -253,6 +257,8 @@ void ITextEntryControl::OnMouseDblClick(float, float, const IMouseMod&)
   if (mOpen)
     SelectAll();
 }
+
+bool ITextEntryControl::IsEdited() const { return mEditor->edited; }
 
 std::string ITextEntryControl::GetText() const
 {

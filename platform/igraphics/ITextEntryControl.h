@@ -59,6 +59,9 @@ public:
 
   // The text as it stands, UTF-8.
   std::string GetText() const;
+  // Whether a key or an insertion changed the text since the box opened (caret
+  // moves and selections do not).
+  bool IsEdited() const;
   // Positions in characters from the start: the caret, and the selection as
   // its first and one past its last character (equal when nothing is selected).
   int GetCaret() const;

@@ -2,6 +2,7 @@
 // the layout builds, and the controls driven through simulated mouse events.
 
 #include "EditorLayout.h"
+#include "FakeController.h"
 #include "PluginFixture.h"
 
 #include <IBitmap.h>
@@ -112,6 +113,7 @@ protected:
 
   double Value(EParamIndex p) const { return plug->ParamAt(p)->CurrentValue(); }
 
+  FakeController host{48000.0};  // for the tests that initialise the plug-in; outlives it
   PluginPtr plug = MakePlugin();
 };
 
@@ -395,6 +397,73 @@ TEST_F(EditorLayoutTest, DrawnKnobIsTheFrameItsValueSelects)
   EXPECT_EQ(matching(frame, &opaque), opaque);
   EXPECT_GT(opaque, 130 * 130 / 4) << "the knob's body is opaque";
   EXPECT_LT(matching(frame + 1, &opaque), opaque) << "and the neighbouring frame differs from it";
+}
+
+// Value entry on the plug-in's own knobs, with a host: Enter on a box nobody
+// edited leaves every bit of the value and tells the host nothing; a typed
+// number is stored as it reads, in the parameter's unit, and the host is told
+// that value's normalised place.
+TEST_F(EditorLayoutTest, EnterKeepsAnUneditedValueAndStoresATypedOneExactly)
+{
+  ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
+  IGraphics* g = Open();
+  ASSERT_NE(g, nullptr);
+  IMouseMod right;
+  right.R = true;
+  const auto enter = [&](EParamIndex p, const char* typed) {
+    const IRECT r = Bounds(p);
+    g->OnMouseDown(r.MW(), r.MH(), right);
+    g->OnMouseUp(r.MW(), r.MH(), right);
+    EXPECT_TRUE(g->TextEntryIsOpen());
+    for (const char* c = typed; *c; ++c)
+      g->OnKeyDown(IKeyPress(std::string(1, *c).c_str(), kVK_NONE));
+    g->OnKeyDown(IKeyPress("", kVK_RETURN));
+    EXPECT_FALSE(g->TextEntryIsOpen());
+  };
+
+  // Values between the display steps (1 Hz, 0.01 kHz, 0.1 dB) on all eight knobs.
+  const std::pair<EParamIndex, double> odd[] = {
+    {kParamInput, 1.154},          {kParamOutput, -3.333},        {kParamLowGain, 0.1 + 0.2},
+    {kParamLowMidFrequency, 750.4}, {kParamLowMidGain, -7.45},     {kParamHighMidFrequency, 12.345},
+    {kParamHighMidGain, 14.99},    {kParamHighGain, -0.05},
+  };
+  for (const auto& [p, v] : odd)
+  {
+    plug->ParamAt(p)->Set(v);
+    plug->PushParamValueToControls(p, v, false);
+  }
+  const size_t postedBefore = host.Posted().size();
+  for (const auto& [p, v] : odd)
+  {
+    enter(p, "");
+    EXPECT_EQ(Value(p), v) << plug->ParamAt(p)->Name();
+  }
+  EXPECT_EQ(host.Posted().size(), postedBefore) << "no edit reached the host";
+
+  const struct
+  {
+    EParamIndex param;
+    const char* typed;
+    double stored;
+  } typed[] = {
+    {kParamInput, "0.5", 0.5},
+    {kParamLowMidFrequency, "750.4", 750.4},
+    {kParamHighMidFrequency, "7.77 kHz", 7.77},
+    {kParamHighGain, "-0.1", -0.1},
+    {kParamLowMidGain, "20", 15.0},
+  };
+  for (const auto& t : typed)
+  {
+    SCOPED_TRACE(t.typed);
+    enter(t.param, t.typed);
+    EXPECT_EQ(Value(t.param), t.stored);
+    ASSERT_FALSE(host.Posted().empty());
+    EXPECT_EQ(host.Posted().back().first, std::to_string(t.param + 1));
+    EXPECT_EQ(host.Posted().back().second, plug->ParamAt(t.param)->NormalizedFromValue());
+  }
+  EXPECT_EQ(plug->mInputGain.Load(), std::pow(10.0, 0.5 / 20.0)) << "the handler saw the typed value";
+  EXPECT_EQ(plug->mLowMidFreqHz.Load(), 750.4);
+  EXPECT_EQ(plug->mHighMidFreqKHz.Load(), 7.77);
 }
 
 // The text-entry box on the panel in the value bubble's shape at every draw
