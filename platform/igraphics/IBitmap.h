@@ -91,17 +91,4 @@ class IFont;
 // Null when no font is registered under the ID.
 std::shared_ptr<const IFont> FindFont(const char* fontID);
 
-// Text extent in points for a style (its font and size), unaffected by scale.
-struct ITextExtent
-{
-  float width = 0.f;
-  float ascent = 0.f;   // above the baseline, positive
-  float descent = 0.f;  // below the baseline, positive
-  float Height() const { return ascent + descent; }
-};
-ITextExtent MeasureText(const ITextStyle& style, const char* text);
-
-// Unicode code points of a UTF-8 string; malformed bytes become U+FFFD.
-std::vector<uint32_t> DecodeUtf8(const char* text);
-
 } // namespace iplug::igraphics

@@ -75,15 +75,27 @@ void IControl::SetValueFromUserInput(double normalized)
     mAction(this);
 }
 
+void IControl::SetParamValueFromUserInput(double value)
+{
+  const iplug::IParam* p = GetParam();
+  if (!p || std::isnan(value))
+    return;
+  SetValue(p->ToNormalized(p->Constrain(value)));
+  mDelegate->SetParamValueFromEditor(mParamIdx, value);
+  if (mAction)
+    mAction(this);
+}
+
 void IControl::PromptUserInput()
 {
   const iplug::IParam* p = GetParam();
   if (!p || !mGraphics)
     return;
-  // One line of the editor's text style with a little room above and below,
-  // as wide as the control.
+  // One line of the editor's text style with a point of room above and below,
+  // and at least as high as the layout's value bubble (20 points); as wide as
+  // the control.
   const ITextExtent extent = MeasureText(mGraphics->GetTextStyle(), "0");
-  const float h = std::max(20.f, extent.Height() + 4.f);
+  const float h = std::max(20.f, extent.Height() + 2.f);
   const IRECT box(mRECT.L, mRECT.MH() - h * 0.5f, mRECT.R, mRECT.MH() + h * 0.5f);
   mGraphics->CreateTextEntry(*this, box, p->ValueText().c_str());
 }
@@ -206,7 +218,7 @@ void IBKnobControl::OnTextEntryCompletion(const char* text)
   if (!value)
     return;
   BeginUserGesture();
-  SetValueFromUserInput(p->ToNormalized(*value));
+  SetParamValueFromUserInput(*value);
   EndUserGesture();
 }
 
@@ -254,10 +266,9 @@ void IBubbleControl::Show(const IControl* caller, float x, float y, const char* 
 {
   mText = text ? text : "";
   const ITextExtent extent = MeasureText(mStyle, mText.c_str());
-  // The content box: at least the minimum, else the text with a margin on
+  // The content box: at least the minimum, else the text with the padding on
   // either side; the text is centred in it.
-  constexpr float kPadX = 6.f;
-  const float w = std::max(minContentBounds.W(), extent.width + 2.f * kPadX);
+  const float w = std::max(minContentBounds.W(), extent.width + 2.f * kPadding);
   const float h = std::max(minContentBounds.H(), extent.Height());
   const float editorW = mGraphics ? static_cast<float>(mGraphics->Width()) : w;
   const float editorH = mGraphics ? static_cast<float>(mGraphics->Height()) : h;
@@ -294,9 +305,14 @@ void IBubbleControl::Draw(IGraphics& g)
 {
   if (!mShowing)
     return;
-  g.FillRoundRect(mFill, mRECT, mRoundness);
-  g.DrawRoundRect(mOutline, mRECT, mRoundness, 1.f);
+  DrawBody(g, mRECT, mFill, mOutline, mRoundness);
   g.DrawText(mStyle, mText.c_str(), mRECT);
+}
+
+void IBubbleControl::DrawBody(IGraphics& g, const IRECT& r, IColor fill, IColor outline, float roundness)
+{
+  g.FillRoundRect(fill, r, roundness);
+  g.DrawRoundRect(outline, r, roundness, 1.f);
 }
 
 // ----------------------------------------------------------------------------- ICornerResizerControl

@@ -62,6 +62,10 @@ public:
   // A user edit: stores the value, sets the bound parameter from the editor
   // (host informed), then runs the action.
   void SetValueFromUserInput(double normalized);
+  // The same for a value in the bound parameter's own unit (a typed value):
+  // the parameter stores it as given, only constrained, and the control takes
+  // its normalised place. Nothing without a parameter.
+  void SetParamValueFromUserInput(double value);
 
   double GetValue() const { return mValue; }
   // Stores the value (limited to 0..1) and marks the control dirty when it
@@ -184,10 +188,19 @@ public:
 class IBubbleControl : public IControl
 {
 public:
+  // Corner radius (points) when none is given.
+  static constexpr float kDefaultRoundness = 5.f;
+  // Space between the text and the bubble's left and right edges, in points.
+  static constexpr float kPadding = 6.f;
+
   explicit IBubbleControl(const ITextStyle& style, IColor fill = COLOR_WHITE, IColor outline = COLOR_BLACK,
-                          float roundness = 5.f);
+                          float roundness = kDefaultRoundness);
 
   void Draw(IGraphics& g) override;
+  // The bubble's body: r filled with fill and roundness for its corners, and a
+  // one-point outline centred on its edge (reaching half a point outside r).
+  // The text-entry box is drawn in the same shape.
+  static void DrawBody(IGraphics& g, const IRECT& r, IColor fill, IColor outline, float roundness);
 
   // Shows text anchored at (x, y): with a vertical direction centred on x with
   // its bottom at y (above the anchor), or below the caller where it would

@@ -3,6 +3,7 @@
 
 #include <stb_truetype.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace iplug::igraphics {

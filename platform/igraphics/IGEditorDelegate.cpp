@@ -103,7 +103,7 @@ void IGEditorDelegate::PushParamValueToControls(int paramIdx, double value, bool
 
 bool IGEditorDelegate::IsResizeRequest(const EditorSize& size)
 {
-  return size.width != 0 && size.height != 0 && size.scale != 0.f && std::isfinite(size.scale);
+  return size.width != 0 && size.height != 0 && size.scale != 0.f && !std::isnan(size.scale);
 }
 
 IGEditorDelegate::EditorSize IGEditorDelegate::Bounded(const EditorSize& size, float initialScale) const
@@ -191,8 +191,8 @@ int IGEditorDelegate::ReadEditorState(const IStateChunk& chunk, int startPos)
   int pos = chunk.Get(&size.width, startPos);
   pos = chunk.Get(&size.height, pos);
   pos = chunk.Get(&size.scale, pos);
-  if (!std::isfinite(size.scale))
-    size.scale = 0.f; // no resize, like a missing scale
+  if (std::isnan(size.scale))
+    size.scale = 0.f; // no resize, like a missing scale; an infinite one is clamped like any other
 
   std::lock_guard<std::mutex> lock(mSizeLock);
   if (mEditorOpen.load(std::memory_order_relaxed))

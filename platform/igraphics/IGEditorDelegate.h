@@ -47,8 +47,8 @@ public:
 
   // Resizes an open editor, keeping width and height within the editor size
   // limits and the scale within half and twice the context's initial scale (a
-  // negative scale becomes the half). A 0 among the three, or a scale that is
-  // not finite, leaves the editor as it is.
+  // negative scale becomes the half, an infinite one the nearer limit). A 0
+  // among the three, or a scale that is not a number, leaves the editor as it is.
   void ResizeEditor(int width, int height, float scale);
   // Called by the context whenever its size or scale changed (also by its
   // corner resizer), so that saves on a host thread see the current size.
@@ -84,7 +84,7 @@ public:
   // holds data.
   bool WriteEditorState(IStateChunk& chunk) const;
   // Host thread: reads the editor block at startPos; a value the data does not
-  // hold in full reads as 0, and so does a scale that is not a finite number.
+  // hold in full reads as 0, and so does a scale that is not a number.
   // With no editor open the three become the remembered size, as read; an
   // open editor is resized to them, within the bounds, at the next tick when
   // all three are non-zero (closed before that tick, it remembers that size).

@@ -50,6 +50,7 @@ void IGraphics::AddValueBubble(const ITextStyle& style)
   mTextStyle = style;
   mTextStyleFont = style.font ? style.font : "";
   mTextStyle.font = mTextStyleFont.c_str();
+  mTextEntry->SetFrame(mBubble->GetOutlineColor(), mBubble->GetRoundness());
 }
 
 void IGraphics::CreateTextEntry(IControl& control, const IRECT& bounds, const char* text)
@@ -64,6 +65,11 @@ void IGraphics::CommitTextEntry()
   IControl* caller = mTextEntryCaller;
   if (!caller || !mTextEntry->IsOpen())
     return;
+  if (!mTextEntry->IsEdited())
+  {
+    CancelTextEntry();
+    return;
+  }
   const std::string text = mTextEntry->GetText();
   mTextEntryCaller = nullptr;
   mTextEntry->Close();
@@ -387,8 +393,9 @@ IRECT IGraphics::Draw(const IRECT& area)
   }
   if (mTextEntry->IsOpen() && touches(mTextEntry->GetRECT()))
   {
-    // Text longer than the box is cut at its edges.
-    const IRECT r = mTextEntry->GetRECT();
+    mTextEntry->DrawFrame(*this);
+    // Text longer than the box is cut inside its outline.
+    const IRECT r = mTextEntry->TextClip();
     mCanvas.SetClip(std::max(static_cast<int>(px.L), static_cast<int>(std::floor(r.L * s))),
                     std::max(static_cast<int>(px.T), static_cast<int>(std::floor(r.T * s))),
                     std::min(static_cast<int>(px.R), static_cast<int>(std::ceil(r.R * s))),

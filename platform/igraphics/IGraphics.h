@@ -9,6 +9,7 @@
 #include "IGraphicsStructs.h"
 #include "ISoftwareCanvas.h"
 #include "ITextEntryControl.h"
+#include "IText.h"
 
 #include <memory>
 #include <string>
@@ -78,7 +79,9 @@ public:
   // The control the open box edits for; null while none is open.
   IControl* GetTextEntryCaller() const { return mTextEntryCaller; }
   // Enter: closes the box and hands its text to the control
-  // (IControl::OnTextEntryCompletion).
+  // (IControl::OnTextEntryCompletion) when it was edited. A box left as it
+  // opened hands nothing, so the value keeps every bit that its display text
+  // does not show.
   void CommitTextEntry();
   // Escape, a press outside the box, the window losing the keyboard: closes
   // the box; the control gets nothing.

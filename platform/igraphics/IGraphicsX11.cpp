@@ -158,16 +158,7 @@ std::string Latin1ToUtf8(const char* bytes, int n)
 {
   std::string out;
   for (int i = 0; i < n; ++i)
-  {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else
-    {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
+    AppendUtf8(out, static_cast<unsigned char>(bytes[i]));
   return out;
 }
 

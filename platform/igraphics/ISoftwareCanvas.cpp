@@ -1,6 +1,6 @@
 #include "ISoftwareCanvas.h"
 
-#include "IFont.h"
+#include "IText.h"
 
 #include <stb_image_write.h>
 
@@ -300,44 +300,34 @@ void ISoftwareCanvas::DrawText(const ITextStyle& style, const char* text, const 
 
   const stbtt_fontinfo& info = font->Info();
   const float scale = font->ScaleForEm(style.size * mScale);
-  float penX = x * mScale;
   const float basePx = baseline * mScale;
   const int iy = static_cast<int>(std::floor(basePx));
   const float shiftY = basePx - iy;
-  const std::vector<uint32_t> cps = DecodeUtf8(text);
   std::vector<unsigned char> glyph;
-  for (size_t i = 0; i < cps.size(); ++i)
-  {
-    const int cp = static_cast<int>(cps[i]);
+  LayOutLine(*font, DecodeUtf8(text), scale, x * mScale, [&](size_t, int cp, float penX) {
     const int ix = static_cast<int>(std::floor(penX));
     const float shiftX = penX - ix;
     int gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
     stbtt_GetCodepointBitmapBoxSubpixel(&info, cp, scale, scale, shiftX, shiftY, &gx0, &gy0, &gx1, &gy1);
     const int gw = gx1 - gx0, gh = gy1 - gy0;
-    if (gw > 0 && gh > 0 && gw < 4096 && gh < 4096)
+    if (gw <= 0 || gh <= 0 || gw >= 4096 || gh >= 4096)
+      return;
+    glyph.assign(static_cast<size_t>(gw) * gh, 0);
+    stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, scale, scale, shiftX, shiftY, cp);
+    for (int row = 0; row < gh; ++row)
     {
-      glyph.assign(static_cast<size_t>(gw) * gh, 0);
-      stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), gw, gh, gw, scale, scale, shiftX, shiftY, cp);
-      for (int row = 0; row < gh; ++row)
+      const int py = iy + gy0 + row;
+      if (py < mClipY0 || py >= mClipY1)
+        continue;
+      for (int col = 0; col < gw; ++col)
       {
-        const int py = iy + gy0 + row;
-        if (py < mClipY0 || py >= mClipY1)
-          continue;
-        for (int col = 0; col < gw; ++col)
-        {
-          const int px = ix + gx0 + col;
-          const unsigned char cov = glyph[static_cast<size_t>(row) * gw + col];
-          if (px >= mClipX0 && px < mClipX1 && cov)
-            BlendPixel(px, py, style.fgColor, cov / 255.f, blend);
-        }
+        const int px = ix + gx0 + col;
+        const unsigned char cov = glyph[static_cast<size_t>(row) * gw + col];
+        if (px >= mClipX0 && px < mClipX1 && cov)
+          BlendPixel(px, py, style.fgColor, cov / 255.f, blend);
       }
     }
-    int advance = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&info, cp, &advance, &lsb);
-    penX += advance * scale;
-    if (i + 1 < cps.size())
-      penX += stbtt_GetCodepointKernAdvance(&info, cp, static_cast<int>(cps[i + 1])) * scale;
-  }
+  });
 }
 
 std::vector<uint8_t> ISoftwareCanvas::EncodePNG() const

@@ -1,8 +1,8 @@
 #include "ITextEntryControl.h"
 
 #include "IBitmap.h"
-#include "IFont.h"
 #include "IGraphics.h"
+#include "IText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +51,8 @@ constexpr int kKeyBit = 0x20000000;
 namespace iplug::igraphics {
 
 // The text as Unicode code points, the caret position before each of them (and
-// after the last) in points from the text's left end, measured exactly as
-// ISoftwareCanvas::DrawText places the glyphs, and the editing state.
+// after the last) in points from the text's left end, laid out by LayOutLine
+// as ISoftwareCanvas::DrawText places the glyphs, and the editing state.
 struct ITextEntryControl::Editor
 {
   std::u32string text;
@@ -62,6 +62,7 @@ struct ITextEntryControl::Editor
   float ascent = 0.f;   // points above the baseline
   float descent = 0.f;  // points below it
   STB_TexteditState state{};
+  bool edited = false;  // the text changed since the box opened
 
   int Length() const { return static_cast<int>(text.size()); }
   float Width(int i) const { return xs[static_cast<size_t>(i) + 1] - xs[static_cast<size_t>(i)]; }
@@ -82,24 +83,15 @@ struct ITextEntryControl::Editor
     xs.assign(text.size() + 1, 0.f);
     if (!font)
       return;
-    const stbtt_fontinfo& info = font->Info();
-    const float scale = font->ScaleForEm(size);
-    float pen = 0.f;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
+    xs.back() = LayOutLine(*font, text, font->ScaleForEm(size), 0.f, [this](size_t i, int, float pen) {
       xs[i] = pen;
-      int advance = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&info, static_cast<int>(text[i]), &advance, &lsb);
-      pen += advance * scale;
-      if (i + 1 < text.size())
-        pen += stbtt_GetCodepointKernAdvance(&info, static_cast<int>(text[i]), static_cast<int>(text[i + 1])) * scale;
-    }
-    xs.back() = pen;
+    });
   }
 
   int Delete(int at, int n)
   {
     text.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+    edited = true;
     Layout();
     return 1;
   }
@@ -109,6 +101,7 @@ struct ITextEntryControl::Editor
     if (at < 0 || at > Length() || n < 0 || Length() + n > kMaxChars)
       return 0;
     text.insert(static_cast<size_t>(at), chars, static_cast<size_t>(n));
+    edited = true;
     Layout();
     return 1;
   }
@@ -130,30 +123,6 @@ struct ITextEntryControl::Editor
 
 namespace iplug::igraphics {
 namespace {
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-  if (cp < 0x80)
-    out += static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else if (cp < 0x10000)
-  {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-  else
-  {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
 
 // A character that the box takes as typed text: no control characters.
 bool IsTypable(char32_t cp) { return cp >= 0x20 && cp != 0x7f && !(cp >= 0x80 && cp < 0xa0) && cp <= 0x10ffff; }
@@ -185,10 +154,18 @@ void ITextEntryControl::Open(const IRECT& bounds, const ITextStyle& style, const
     if (IsTypable(cp) && e.Length() < kMaxChars)
       e.text += static_cast<char32_t>(cp);
   e.Layout();
+  e.edited = false;
   stb_textedit_initialize_state(&e.state, 1);
   mScroll = 0.f;
   mOpen = true;
   SelectAll();
+}
+
+void ITextEntryControl::SetFrame(IColor outline, float roundness)
+{
+  mOutline = outline;
+  mRoundness = roundness;
+  SetDirty();
 }
 
 void ITextEntryControl::Close()
@@ -281,6 +258,8 @@ void ITextEntryControl::OnMouseDblClick(float, float, const IMouseMod&)
     SelectAll();
 }
 
+bool ITextEntryControl::IsEdited() const { return mEditor->edited; }
+
 std::string ITextEntryControl::GetText() const
 {
   std::string out;
@@ -345,12 +324,25 @@ void ITextEntryControl::Changed()
   SetDirty();
 }
 
+void ITextEntryControl::DrawFrame(IGraphics& g)
+{
+  if (mOpen)
+    IBubbleControl::DrawBody(g, mRECT, mStyle.textEntryBGColor, mOutline, mRoundness);
+}
+
+IRECT ITextEntryControl::TextClip() const
+{
+  // The outline is one point wide, centred on the edge: half a point inside,
+  // and its antialiased rim.
+  constexpr float kInset = 1.f;
+  return IRECT(mRECT.L + kInset, mRECT.T + kInset, mRECT.R - kInset, mRECT.B - kInset);
+}
+
 void ITextEntryControl::Draw(IGraphics& g)
 {
   if (!mOpen)
     return;
   const Editor& e = *mEditor;
-  g.FillRect(mStyle.textEntryBGColor, mRECT);
 
   const float origin = TextOrigin();
   const float lineH = e.ascent + e.descent > 0.f ? e.ascent + e.descent : mStyle.size;

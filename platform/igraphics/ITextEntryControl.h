@@ -19,8 +19,9 @@ class ITextEntryControl : public IControl
 public:
   // Longest text the box holds, in characters; further typing is dropped.
   static constexpr int kMaxChars = 64;
-  // Space between the box's left and right edges and the text, in points.
-  static constexpr float kPadding = 3.f;
+  // Space between the box's left and right edges and the text, in points:
+  // the value bubble's, whose shape the box has.
+  static constexpr float kPadding = IBubbleControl::kPadding;
 
   ITextEntryControl();
   ~ITextEntryControl() override;
@@ -29,6 +30,10 @@ public:
   // selected, in the style's font and size, filled with the style's
   // text-entry background and written in its text-entry text colour.
   void Open(const IRECT& bounds, const ITextStyle& style, const char* text);
+  // The outline's colour and the corners' radius (points) of the box, which
+  // is drawn in the value bubble's shape; black and the bubble's default
+  // radius until set.
+  void SetFrame(IColor outline, float roundness);
   void Close();
   bool IsOpen() const { return mOpen; }
 
@@ -43,10 +48,20 @@ public:
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
 
+  // The box's body and outline (IBubbleControl::DrawBody), which reaches half
+  // a point outside its bounds.
+  void DrawFrame(IGraphics& g);
+  // What lies inside the frame: the selection, the text and the caret. A text
+  // wider than the box reaches past it; the context clips this to TextClip().
   void Draw(IGraphics& g) override;
+  // Inside the outline, in points.
+  IRECT TextClip() const;
 
   // The text as it stands, UTF-8.
   std::string GetText() const;
+  // Whether a key or an insertion changed the text since the box opened (caret
+  // moves and selections do not).
+  bool IsEdited() const;
   // Positions in characters from the start: the caret, and the selection as
   // its first and one past its last character (equal when nothing is selected).
   int GetCaret() const;
@@ -66,6 +81,8 @@ private:
 
   ITextStyle mStyle;
   std::string mFont;  // owns the style's font ID
+  IColor mOutline = COLOR_BLACK;
+  float mRoundness = IBubbleControl::kDefaultRoundness;  // points
   bool mOpen = false;
   float mScroll = 0.f;  // points of a too-long text scrolled out on the left
   std::unique_ptr<Editor> mEditor;

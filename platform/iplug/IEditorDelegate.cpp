@@ -38,6 +38,16 @@ void IEditorDelegate::SetSizeConstraints(int widthA, int widthB, int heightA, in
   mMaxHeight = std::max(heightA, heightB);
 }
 
+void IEditorDelegate::SetParamValueFromEditor(int paramIdx, double value)
+{
+  IParam* param = ParamAt(paramIdx);
+  if (param && !std::isnan(value))
+  {
+    param->Set(value);
+    OnParamChange(paramIdx, kSourceUI);
+  }
+}
+
 void IEditorDelegate::SetParamFromEditor(int paramIdx, double normalizedValue)
 {
   IParam* param = ParamAt(paramIdx);

@@ -32,6 +32,10 @@ public:
 
   // UI thread: a control sets a parameter from its normalised value.
   virtual void SetParamFromEditor(int paramIdx, double normalizedValue);
+  // UI thread: a control sets a parameter to a value in the parameter's own
+  // unit (a typed value): stored as given, only constrained, so that it is
+  // not rounded on a way through the normalised value. NaN changes nothing.
+  virtual void SetParamValueFromEditor(int paramIdx, double value);
   // UI thread: a control starts and ends a gesture (a drag) on a parameter.
   virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }
   virtual void EndInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }

@@ -59,15 +59,18 @@ void IPlugAPIBase::DrainQueuesOnTimer()
 
 void IPlugAPIBase::SetParamFromEditor(int paramIdx, double normalizedValue)
 {
-  ApplyParamValueFromUI(paramIdx, normalizedValue);
+  if (const IParam* param = ParamAt(paramIdx))
+    ApplyParamValueFromUI(paramIdx, param->FromNormalized(normalizedValue));
 }
 
-void IPlugAPIBase::ApplyParamValueFromUI(int paramIdx, double normalizedValue)
+void IPlugAPIBase::SetParamValueFromEditor(int paramIdx, double value) { ApplyParamValueFromUI(paramIdx, value); }
+
+void IPlugAPIBase::ApplyParamValueFromUI(int paramIdx, double value)
 {
   IParam* param = ParamAt(paramIdx);
-  if (!param || std::isnan(normalizedValue))
+  if (!param || std::isnan(value))
     return; // nothing stored, nothing told
-  param->SetNormalized(normalizedValue);
+  param->Set(value);
   TellHostParamValue(paramIdx, param->NormalizedFromValue());
   OnParamChange(paramIdx, kSourceUI, -1);
 }

@@ -20,6 +20,7 @@ public:
 
   // UI thread: a control's edit: stored, told to the host, handled.
   void SetParamFromEditor(int paramIdx, double normalizedValue) override;
+  void SetParamValueFromEditor(int paramIdx, double value) override;
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override { InformHostOfParamGesture(paramIdx, true); }
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { InformHostOfParamGesture(paramIdx, false); }
 
@@ -38,7 +39,9 @@ public:
   void StopTimer();
 
 protected:
-  void ApplyParamValueFromUI(int paramIdx, double normalizedValue);
+  // An edit's value in the parameter's unit: stored (constrained), told to
+  // the host as the stored value's normalised place, handled.
+  void ApplyParamValueFromUI(int paramIdx, double value);
   // Tells the host a parameter's new normalised value (automation records it).
   virtual void TellHostParamValue(int paramIdx, double normalizedValue) { (void)paramIdx, (void)normalizedValue; }
   virtual void InformHostOfParamGesture(int paramIdx, bool begin) { (void)paramIdx, (void)begin; }

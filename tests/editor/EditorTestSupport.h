@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     edits.push_back({idx, normalized});
     IGEditorDelegate::SetParamFromEditor(idx, normalized);
   }
+  // A typed value, in the parameter's unit: recorded with its normalised place.
+  void SetParamValueFromEditor(int idx, double value) override
+  {
+    edits.push_back({idx, ParamAt(idx)->ToNormalized(value), value});
+    IGEditorDelegate::SetParamValueFromEditor(idx, value);
+  }
   void BeginInformHostOfParamChangeFromUI(int idx) override { gestures.push_back("begin " + std::to_string(idx)); }
   void EndInformHostOfParamChangeFromUI(int idx) override { gestures.push_back("end " + std::to_string(idx)); }
 
@@ -41,6 +48,7 @@ public:
   {
     int idx;
     double normalized;
+    double value = std::numeric_limits<double>::quiet_NaN();  // as handed over in the unit; NaN for a normalised edit
   };
   std::vector<Edit> edits;
   std::vector<std::string> gestures;

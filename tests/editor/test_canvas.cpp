@@ -6,6 +6,7 @@
 #include <EmbeddedResources.h>
 #include <IBitmap.h>
 #include <ISoftwareCanvas.h>
+#include <IText.h>
 
 #include <stb_image.h>
 

@@ -2,17 +2,21 @@
 // the layout builds, and the controls driven through simulated mouse events.
 
 #include "EditorLayout.h"
+#include "FakeController.h"
 #include "PluginFixture.h"
 
 #include <IBitmap.h>
 #include <IGraphicsWin.h>
+#include <IText.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,7 @@ protected:
 
   double Value(EParamIndex p) const { return plug->ParamAt(p)->CurrentValue(); }
 
+  FakeController host{48000.0};  // for the tests that initialise the plug-in; outlives it
   PluginPtr plug = MakePlugin();
 };
 
@@ -392,6 +397,158 @@ TEST_F(EditorLayoutTest, DrawnKnobIsTheFrameItsValueSelects)
   EXPECT_EQ(matching(frame, &opaque), opaque);
   EXPECT_GT(opaque, 130 * 130 / 4) << "the knob's body is opaque";
   EXPECT_LT(matching(frame + 1, &opaque), opaque) << "and the neighbouring frame differs from it";
+}
+
+// Value entry on the plug-in's own knobs, with a host: Enter on a box nobody
+// edited leaves every bit of the value and tells the host nothing; a typed
+// number is stored as it reads, in the parameter's unit, and the host is told
+// that value's normalised place.
+TEST_F(EditorLayoutTest, EnterKeepsAnUneditedValueAndStoresATypedOneExactly)
+{
+  ASSERT_EQ(plug->Initialize(&host), AAX_SUCCESS);
+  IGraphics* g = Open();
+  ASSERT_NE(g, nullptr);
+  IMouseMod right;
+  right.R = true;
+  const auto enter = [&](EParamIndex p, const char* typed) {
+    const IRECT r = Bounds(p);
+    g->OnMouseDown(r.MW(), r.MH(), right);
+    g->OnMouseUp(r.MW(), r.MH(), right);
+    EXPECT_TRUE(g->TextEntryIsOpen());
+    for (const char* c = typed; *c; ++c)
+      g->OnKeyDown(IKeyPress(std::string(1, *c).c_str(), kVK_NONE));
+    g->OnKeyDown(IKeyPress("", kVK_RETURN));
+    EXPECT_FALSE(g->TextEntryIsOpen());
+  };
+
+  // Values between the display steps (1 Hz, 0.01 kHz, 0.1 dB) on all eight knobs.
+  const std::pair<EParamIndex, double> odd[] = {
+    {kParamInput, 1.154},          {kParamOutput, -3.333},        {kParamLowGain, 0.1 + 0.2},
+    {kParamLowMidFrequency, 750.4}, {kParamLowMidGain, -7.45},     {kParamHighMidFrequency, 12.345},
+    {kParamHighMidGain, 14.99},    {kParamHighGain, -0.05},
+  };
+  for (const auto& [p, v] : odd)
+  {
+    plug->ParamAt(p)->Set(v);
+    plug->PushParamValueToControls(p, v, false);
+  }
+  const size_t postedBefore = host.Posted().size();
+  for (const auto& [p, v] : odd)
+  {
+    enter(p, "");
+    EXPECT_EQ(Value(p), v) << plug->ParamAt(p)->Name();
+  }
+  EXPECT_EQ(host.Posted().size(), postedBefore) << "no edit reached the host";
+
+  const struct
+  {
+    EParamIndex param;
+    const char* typed;
+    double stored;
+  } typed[] = {
+    {kParamInput, "0.5", 0.5},
+    {kParamLowMidFrequency, "750.4", 750.4},
+    {kParamHighMidFrequency, "7.77 kHz", 7.77},
+    {kParamHighGain, "-0.1", -0.1},
+    {kParamLowMidGain, "20", 15.0},
+  };
+  for (const auto& t : typed)
+  {
+    SCOPED_TRACE(t.typed);
+    enter(t.param, t.typed);
+    EXPECT_EQ(Value(t.param), t.stored);
+    ASSERT_FALSE(host.Posted().empty());
+    EXPECT_EQ(host.Posted().back().first, std::to_string(t.param + 1));
+    EXPECT_EQ(host.Posted().back().second, plug->ParamAt(t.param)->NormalizedFromValue());
+  }
+  EXPECT_EQ(plug->mInputGain.Load(), std::pow(10.0, 0.5 / 20.0)) << "the handler saw the typed value";
+  EXPECT_EQ(plug->mLowMidFreqHz.Load(), 750.4);
+  EXPECT_EQ(plug->mHighMidFreqKHz.Load(), 7.77);
+}
+
+// The text-entry box on the panel in the value bubble's shape at every draw
+// scale: around its edge (outline, rounded corners and the panel beside them)
+// it shows the pixels that the bubble shows in the same bounds, and its text
+// starts at the bubble's padding. With VELM_SNAPSHOT_DIR set, the panel with
+// the box open is written there as box_scale<S>.png.
+TEST_F(EditorLayoutTest, TextEntryBoxHasTheValueBubblesShapeAtEveryScale)
+{
+  IGraphics* g = Open();
+  ASSERT_NE(g, nullptr);
+  plug->ParamAt(kParamLowGain)->Set(-7.5);
+  plug->PushParamValueToControls(kParamLowGain, plug->ParamAt(kParamLowGain)->NormalizedFromValue(), true);
+  const IRECT knob = Bounds(kParamLowGain);
+  IMouseMod right;
+  right.R = true;
+  const char* snapshotDir = std::getenv("VELM_SNAPSHOT_DIR");
+  // The bubble's padding: what it adds to either side of a text that is wider
+  // than its minimum.
+  IBubbleControl* bubble = g->GetBubbleControl();
+  g->ShowBubbleControl(Row(2), knob.MW(), knob.T, "7W7W7W7W", EDirection::Vertical, IRECT());
+  const float padding = (bubble->GetRECT().W() - MeasureText(bubble->GetStyle(), "7W7W7W7W").width) * 0.5f;
+  EXPECT_GT(padding, 2.f);
+  bubble->Hide();
+  for (float scale : {1.f, 1.5f, 2.f})
+  {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    g->Resize(362, 506, scale);
+    g->Draw();
+    g->OnMouseDown(knob.MW(), knob.MH(), right);
+    g->OnMouseUp(knob.MW(), knob.MH(), right);
+    ASSERT_TRUE(g->TextEntryIsOpen());
+    const IRECT box = g->GetTextEntryControl()->GetRECT();
+    g->Draw(g->GetDirtyRegion());
+    const ISoftwareCanvas& canvas = g->GetCanvas();
+    if (snapshotDir)
+    {
+      const std::string name = (testing::Message() << snapshotDir << "/box_scale" << scale << ".png").GetString();
+      EXPECT_TRUE(canvas.WritePNG(name)) << name;
+    }
+    const std::vector<uint8_t> withBox = canvas.Pixels();
+    const int w = canvas.WidthPx();
+    const float s = canvas.Scale();
+    const auto pixel = [&](const std::vector<uint8_t>& px, int x, int y) {
+      const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      return IColor(p[3], p[0], p[1], p[2]);
+    };
+
+    // The text starts at the padding: type a text wider than the box, go to
+    // its start, and find the first dark column inside the outline, in the
+    // rows between the rounded corners.
+    for (int i = 0; i < 12; ++i)
+      g->OnKeyDown(IKeyPress(i % 2 ? "W" : "7", kVK_NONE));
+    g->OnKeyDown(IKeyPress("", kVK_HOME));
+    g->Draw(g->GetDirtyRegion());
+    const int x0 = static_cast<int>(std::ceil((box.L + 1.5f) * s)), x1 = static_cast<int>((box.R - 1.5f) * s);
+    const float radius = bubble->GetRoundness();
+    const int y0 = static_cast<int>(std::ceil((box.T + radius) * s)), y1 = static_cast<int>((box.B - radius) * s);
+    int firstInk = -1;
+    for (int x = x0; x < x1 && firstInk < 0; ++x)
+      for (int y = y0; y < y1 && firstInk < 0; ++y)
+        if (canvas.GetPixel(x, y).R < 128)
+          firstInk = x;
+    EXPECT_GE(firstInk / s, box.L + padding - 1.f / s);
+    EXPECT_LT(firstInk / s, box.L + padding + 1.f);
+
+    // The bubble with no text in the box's bounds: the shape alone.
+    g->OnKeyDown(IKeyPress("", kVK_ESCAPE));
+    g->ShowBubbleControl(Row(2), box.MW(), box.B, "", EDirection::Vertical, IRECT(0.f, 0.f, box.W(), box.H()));
+    ASSERT_EQ(bubble->GetRECT(), box);
+    g->Draw(g->GetDirtyRegion());
+    const IRECT inside(box.L + 1.5f, box.T + 1.5f, box.R - 1.5f, box.B - 1.5f);
+    int rim = 0, same = 0;
+    for (int y = static_cast<int>(box.T * s) - 3; y < static_cast<int>(box.B * s) + 3; ++y)
+      for (int x = static_cast<int>(box.L * s) - 3; x < static_cast<int>(box.R * s) + 3; ++x)
+      {
+        if (inside.Contains((x + 0.5f) / s, (y + 0.5f) / s))
+          continue;
+        ++rim;
+        same += pixel(withBox, x, y) == canvas.GetPixel(x, y);
+      }
+    EXPECT_EQ(same, rim);
+    EXPECT_GT(rim, static_cast<int>(2.f * (box.W() + box.H()) * s)) << "the whole edge compared";
+    bubble->Hide();
+  }
 }
 
 } // namespace

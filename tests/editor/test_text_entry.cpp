@@ -1,8 +1,9 @@
 // The text-entry box on a graphics context without a window: a knob's right
 // press opens it over the knob with the value text selected; keys edit it;
-// Enter commits a user edit as a drag makes it, Escape and a press outside
-// cancel; it is drawn in the style's text-entry colours at every draw scale,
-// inside the region redraw.
+// Enter commits a user edit as a drag makes it (the typed value exactly, and
+// nothing for a box nobody edited), Escape and a press outside cancel; it is
+// drawn in the style's text-entry colours at every draw scale, inside the
+// region redraw.
 
 #include "EmbeddedEditorTest.h"
 
@@ -201,6 +202,63 @@ TEST_F(TextEntryTest, EnterCommitsOneUserEditAsADragDoes)
   EXPECT_EQ(dlg.ParamAt(0)->CurrentValue(), -15.0);
 }
 
+// What Enter stores, to the bit: a box nobody edited hands nothing on (its
+// display text is the value rounded), a typed number is the value it reads
+// as in the parameter's unit, clamped to the range.
+TEST_F(TextEntryTest, EnterStoresTheTypedValueExactlyAndAnUneditedBoxNothing)
+{
+  const IKeyPress home = Key(kVK_HOME), end = Key(kVK_END), left = Key(kVK_LEFT);
+  const IKeyPress selectAll("a", kVK_NONE, false, true);
+  const struct
+  {
+    double start;                    // dB, before the box opens
+    std::vector<IKeyPress> keys;     // typed over the selected value text, then Enter
+    double stored;                   // dB, compared exactly
+    bool edit;                       // one user edit handed to the delegate
+  } rows[] = {
+    {1.154, {}, 1.154, false},                  // shown as "1.2"
+    {-7.45, {}, -7.45, false},                  // shown as "-7.5" or "-7.4"
+    {0.1 + 0.2, {}, 0.1 + 0.2, false},          // a value no display text gives back
+    {2.46, {home, end, left, selectAll}, 2.46, false},  // caret moves and selections edit nothing
+    {0.0, {Text("0"), Text("."), Text("5")}, 0.5, true},
+    {0.0, {Text("0"), Text("."), Text("1")}, 0.1, true},
+    {0.0, {Text("1"), Text("."), Text("1"), Text("5"), Text("4")}, 1.154, true},
+    {0.0, {Text("-"), Text("7"), Text("."), Text("4"), Text("5"), Text(" "), Text("d"), Text("B")}, -7.45, true},
+    {0.0, {Text("+"), Text("3")}, 3.0, true},
+    {0.0, {Text("1"), Text("e"), Text("-"), Text("3")}, 0.001, true},
+    {2.46, {Text("2"), Text("."), Text("5")}, 2.5, true},  // its own display text typed again: what was typed
+    {0.0, {Text("9"), Text("9"), Text(" "), Text("d"), Text("B")}, 15.0, true},  // clamped to the range
+    {0.0, {Text("-"), Text("1"), Text("e"), Text("3")}, -15.0, true},
+  };
+  for (const auto& r : rows)
+  {
+    SCOPED_TRACE(testing::Message() << "from " << r.start << " with " << r.keys.size() << " keys");
+    SetGain(r.start);
+    const double shownBefore = knob->GetValue();
+    dlg.edits.clear();
+    dlg.gestures.clear();
+    RightPress(kKnobCX, kKnobCY);
+    for (const IKeyPress& k : r.keys)
+      EXPECT_TRUE(g.OnKeyDown(k));
+    EXPECT_TRUE(g.OnKeyDown(Key(kVK_RETURN)));
+    EXPECT_FALSE(g.TextEntryIsOpen());
+    EXPECT_EQ(dlg.ParamAt(0)->CurrentValue(), r.stored);
+    if (r.edit)
+    {
+      ASSERT_EQ(dlg.edits.size(), 1u);
+      EXPECT_EQ(dlg.edits[0].value, r.stored);
+      EXPECT_EQ(knob->GetValue(), dlg.ParamAt(0)->NormalizedFromValue());
+      EXPECT_EQ(dlg.gestures.size(), 3u) << "begin, action, end";
+    }
+    else
+    {
+      EXPECT_TRUE(dlg.edits.empty());
+      EXPECT_TRUE(dlg.gestures.empty()) << "no gesture, no action";
+      EXPECT_EQ(knob->GetValue(), shownBefore);
+    }
+  }
+}
+
 TEST_F(TextEntryTest, TextThatIsNoValueChangesNothingAndClosesTheBox)
 {
   SetGain(4.0);
@@ -269,8 +327,8 @@ TEST_F(TextEntryTest, DrawnOverTheKnobAtEveryScaleAndRedrawnAwayWhenItCloses)
     EXPECT_EQ(g.GetDirtyRegion(), r) << "only the box is redrawn, scale " << scale;
     g.Draw(g.GetDirtyRegion());
     const IColor white(255, 255, 255, 255);
-    EXPECT_EQ(at(r.L + 1.f, r.T + 1.f), white) << "text-entry background, scale " << scale;
-    EXPECT_EQ(at(r.R - 1.f, r.B - 1.f), white);
+    EXPECT_EQ(at(r.L + 3.f, r.MH()), white) << "text-entry background, scale " << scale;
+    EXPECT_EQ(at(r.R - 3.f, r.MH()), white);
     // Along the middle of the line, dark glyph pixels; above the digits, in the
     // line's ascent, the selection's grey.
     int dark = 0;

@@ -18,6 +18,7 @@ namespace {
 constexpr AAX_CTypeID kChunkId = static_cast<AAX_CTypeID>(kUniqueId);
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kInfScale = std::numeric_limits<float>::infinity();
 
 class StateChunk : public ::testing::Test
 {
@@ -173,6 +174,8 @@ TEST_F(StateChunk, RestoredEditorSizeIsWhereTheNextEditorOpens)
     {362, 506, 3.0f, 362, 506, 2.0f},    // twice the initial scale
     {362, 506, 0.1f, 362, 506, 0.5f},    // half of it
     {400, 2000, -1.5f, 400, 1012, 0.5f}, // a negative scale is clamped too, the size applied
+    {400, 560, kInfScale, 400, 560, 2.0f},  // so is an infinite one, to the nearer limit
+    {400, 560, -kInfScale, 400, 560, 0.5f},
     {0, 560, 1.5f, 362, 506, 1.0f},      // a 0: the initial size
     {400, 560, 0.0f, 362, 506, 1.0f},
   };
@@ -205,6 +208,8 @@ TEST_F(StateChunk, OpenEditorIsResizedOnTheUiTick)
     {500, 600, 0.0f, 400, 560, 1.5f},
     {1000, 600, 3.0f, 724, 600, 2.0f},
     {100, 700, -2.0f, 181, 700, 0.5f},
+    {400, 560, kInfScale, 400, 560, 2.0f},
+    {450, 600, -kInfScale, 450, 600, 0.5f},
   };
   int32_t w = kEditorWidth, h = kEditorHeight;
   float s = 1.0f;
@@ -231,6 +236,7 @@ TEST_F(StateChunk, RestoreWhileOpenThenCloseBeforeTheTickRemembersTheBoundedSize
     {450, 600, 1.25f, 450, 600, 1.25f},
     {1000, 2000, 3.0f, 724, 1012, 2.0f},
     {10, 20, -4.0f, 181, 253, 0.5f},
+    {450, 600, kInfScale, 450, 600, 2.0f},
   };
   for (const EditorSizeCase& r : rows)
   {
@@ -382,7 +388,7 @@ TEST_F(StateChunk, ValuesThatAreNoFiniteNumberLeaveTheirParameters)
 
   // An open editor is not resized by such a block.
   OpenEditor(*plug);
-  ASSERT_EQ(Restore(Current(400, 560, static_cast<float>(kInf)).Bytes()), AAX_SUCCESS);
+  ASSERT_EQ(Restore(Current(400, 560, static_cast<float>(kNaN)).Bytes()), AAX_SUCCESS);
   plug->OnTimer();
   EXPECT_EQ(SaveImage().width, kEditorWidth);
 }
