@@ -33,9 +33,11 @@ using velm::Pair;
 using velm::StoreFirLine;
 using velm::UpsampleFrames;
 
-// Range ends of the four maps.
-constexpr double kGainMinDb = -15.0;
-constexpr double kGainMaxDb = 15.0;
+// Range ends of the four maps. The gains' ends are their parameters' own.
+constexpr const ParamDeclaration& kLowGain = DeclarationOf(kParamLowGain);
+constexpr const ParamDeclaration& kLowMidGain = DeclarationOf(kParamLowMidGain);
+constexpr const ParamDeclaration& kHighMidGain = DeclarationOf(kParamHighMidGain);
+constexpr const ParamDeclaration& kHighGain = DeclarationOf(kParamHighGain);
 constexpr double kHighPotMin = 0.0;
 constexpr double kHighPotMax = 1.0;
 constexpr double kLowPotMin = 0.08;
@@ -344,8 +346,8 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
 
   // Block design: every section from the derived values, each read once.
   // There is no change detection; designs never touch a section's state.
-  SetMap(mHighPotMap, mHighGainDb, kGainMinDb, kGainMaxDb, kHighPotMin, kHighPotMax);
-  SetMap(mLowPotMap, mLowGainDb, kGainMinDb, kGainMaxDb, kLowPotMin, kLowPotMax);
+  SetMap(mHighPotMap, mHighGainDb, kHighGain.min, kHighGain.max, kHighPotMin, kHighPotMax);
+  SetMap(mLowPotMap, mLowGainDb, kLowGain.min, kLowGain.max, kLowPotMin, kLowPotMax);
   const double highPot = mHighPotMap.mResult;
   const double lowPot = mLowPotMap.mResult;
   const int32_t highFreqSelect = mHighFreqSelect;
@@ -358,8 +360,10 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
 
   const double lowMidGainDb = mLowMidGainDb;
   const double highMidGainDb = mHighMidGainDb;
-  SetMap(mLowMidQMap, lowMidGainDb, 0.0, lowMidGainDb > 0.0 ? kGainMaxDb : kGainMinDb, kRawQMin, kRawQMax);
-  SetMap(mHighMidQMap, highMidGainDb, 0.0, highMidGainDb > 0.0 ? kGainMaxDb : kGainMinDb, kRawQMin, kRawQMax);
+  SetMap(mLowMidQMap, lowMidGainDb, 0.0, lowMidGainDb > 0.0 ? kLowMidGain.max : kLowMidGain.min,
+         kRawQMin, kRawQMax);
+  SetMap(mHighMidQMap, highMidGainDb, 0.0, highMidGainDb > 0.0 ? kHighMidGain.max : kHighMidGain.min,
+         kRawQMin, kRawQMax);
   const double lowMidCutoff = mLowMidFreqHz / fs;
   const double lowMidQ = mLowMidQMap.mResult * kPeakQScale;
   // Hz over twice the rate, the rate this band runs at, in this order.
