@@ -37,7 +37,7 @@ void VELM::SetStartValues()
   mLowFreqSwitch = 0.0;
   mHighFreqSelect = 0;
   mOversamplingSteps = 0;
-  mLatencySamples = 16;
+  mLatencySamples = kLatencyOversamplingOff;
 }
 
 void VELM::HandleParamChange(int paramIdx)
@@ -85,12 +85,12 @@ void VELM::HandleParamChange(int paramIdx)
     if (truncated() == 0)
     {
       mOversamplingSteps = 0;
-      mLatencySamples = 16;
+      mLatencySamples = kLatencyOversamplingOff;
     }
     else if (truncated() == 1)
     {
       mOversamplingSteps = 2;
-      mLatencySamples = 80;
+      mLatencySamples = kLatencyOversamplingOn;
     }
     break;
   default: break;
