@@ -46,6 +46,30 @@ constexpr double kRawQMin = 0.2;
 constexpr double kRawQMax = 1.2;
 constexpr double kPeakQScale = 1.5; // band Q = 1.5 x raw Q: 0.3 flat .. 1.8 at +-15 dB
 
+// The high-mid band runs at twice the host rate; its cutoff (Hz over twice
+// the rate) reaches the band's Nyquist frequency, 0.5, when "High Mid
+// Frequency" is at or above the host rate (host rates up to 15 kHz). There
+// K = tan(pi x cutoff) is huge (1.6e16 at 0.5) or negative (above 0.5), and
+// the peak's poles sit on or outside the unit circle: the band blows up.
+//
+// Below 0.5 the poles lie inside by 1 - b1 + b2 = 4 / (1 + W + K^2) (W the
+// larger of K/Q and (V/Q)K), which the rounding of b1 and b2 (a few 1e-16)
+// swamps only within about 2^-28 of 0.5 (K above 1e8); designs there are
+// stable or not by the luck of that rounding. So a design keeps its cutoff
+// unless the cutoff is 0.5 or more, or it lies in [kHighMidCutoffLimit, 0.5)
+// and its poles are not inside; those take the limit instead. At the limit
+// K = 3.3e5 and the margin is at least 3.5e-11 over the band's Q (0.3..1.8)
+// and gains (+-15 dB), 1e5 times that rounding; the peak then sits 2e-6 of
+// the host rate below it, and changes nothing below the host's Nyquist
+// frequency by more than 1e-9 dB, as any cutoff close below 0.5 does.
+constexpr double kHighMidCutoffLimit = 0.5 - 0x1p-20;
+
+// Whether a peak's poles are strictly inside the unit circle: b2 < 1 and
+// 1 - b1 + b2 > 0 (the third condition, 1 + b1 + b2 > 0, holds for b1 > 0).
+// For a cutoff near 0.5, b1 is near 2 and b2 near 1, so both subtractions
+// are exact and the test decides on the stored coefficients. False for NaN.
+bool PolesInside(const Biquad& section) { return section.mB2 < 1.0 && section.mB2 - (section.mB1 - 1.0) > 0.0; }
+
 void SetMap(RangeMap& map, double value, double inMin, double inMax, double outMin, double outMax)
 {
   map.mValue = value;
@@ -375,6 +399,9 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
     section.Configure(kBiquadPeak, lowMidCutoff, lowMidQ, lowMidGainDb);
   for (Biquad& section : mHighMidPeak)
     section.Configure(kBiquadPeak, highMidCutoff, highMidQ, highMidGainDb);
+  if (!(highMidCutoff < kHighMidCutoffLimit) && !(highMidCutoff < 0.5 && PolesInside(mHighMidPeak[0])))
+    for (Biquad& section : mHighMidPeak)
+      section.Configure(kBiquadPeak, kHighMidCutoffLimit, highMidQ, highMidGainDb);
   for (Biquad& section : mHighpass)
     section.Configure(kBiquadHighpass, highpassCutoff, highpassQ, 0.0);
 

@@ -208,24 +208,34 @@ TEST(BlockDesign, GainsSetQAndPotPositions)
   }
 }
 
+// The high-mid band's cutoff stops below its Nyquist frequency, 0.5, where
+// "High Mid Frequency" is at or above the host rate.
+constexpr double kHighMidCutoffLimit = 0.5 - 0x1p-20;
+
 TEST(BlockDesign, CutoffsAreOverTheRateEachSectionRunsAt)
 {
   struct Case
   {
     double sampleRate;
     int highpassFilter;
+    double highMidKHz;
     double highMid, lowMid, highpass, highpassQ;
   };
   const Case cases[] = {
-    {48000.0, 0, 0.052083333333333336, 500.0 / 48000.0, 2.0 / 48000.0, 0.5},
-    {48000.0, 1, 0.052083333333333336, 500.0 / 48000.0, 12.0 / 48000.0, 0.3},
-    {96000.0, 0, 5000.0 / 96000.0 * 0.5, 500.0 / 96000.0, 2.0 / 96000.0, 0.5},
+    {48000.0, 0, 5.0, 0.052083333333333336, 500.0 / 48000.0, 2.0 / 48000.0, 0.5},
+    {48000.0, 1, 5.0, 0.052083333333333336, 500.0 / 48000.0, 12.0 / 48000.0, 0.3},
+    {96000.0, 0, 5.0, 5000.0 / 96000.0 * 0.5, 500.0 / 96000.0, 2.0 / 96000.0, 0.5},
+    {15000.0, 0, 14.99, (14.99 * 1000.0 / 15000.0) * 0.5, 500.0 / 15000.0, 2.0 / 15000.0, 0.5},
+    {12000.0, 0, 11.99, (11.99 * 1000.0 / 12000.0) * 0.5, 500.0 / 12000.0, 2.0 / 12000.0, 0.5},
+    {12000.0, 0, 12.0, kHighMidCutoffLimit, 500.0 / 12000.0, 2.0 / 12000.0, 0.5},
+    {8000.0, 1, 9.0, kHighMidCutoffLimit, 500.0 / 8000.0, 12.0 / 8000.0, 0.3},
   };
   for (const Case& c : cases)
   {
-    SCOPED_TRACE(c.sampleRate + c.highpassFilter);
+    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.highMidKHz << " kHz");
     HostHarness h(2, c.sampleRate);
     h.Set(kParamHighpassFilter, c.highpassFilter);
+    h.Set(kParamHighMidFrequency, c.highMidKHz);
     h.Render(StereoNoise(16, 7));
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -235,6 +245,40 @@ TEST(BlockDesign, CutoffsAreOverTheRateEachSectionRunsAt)
       EXPECT_EQ(h.Plug().mHighpass[ch].mQ, c.highpassQ);
       EXPECT_EQ(h.Plug().mHighpass[ch].mType, kBiquadHighpass);
     }
+  }
+}
+
+// At host rates up to 15 kHz "High Mid Frequency" reaches the host rate,
+// where the band's cutoff reaches its Nyquist frequency. Every design there,
+// at it and just below it, keeps its poles strictly inside the unit circle
+// (checked exactly on the stored coefficients), and noise comes out finite.
+TEST(BlockDesign, HighMidBandStaysStableUpToAndAboveTheHostRate)
+{
+  for (const double fs : {8000.0, 11025.0, 12000.0, 15000.0})
+    for (const double kHz : {fs / 1000.0, std::nextafter(fs / 1000.0, 0.0), fs / 1000.0 * (1.0 - 0x1p-40), 15.0})
+    {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, " << kHz << " kHz");
+      HostHarness h(2, fs);
+      h.Set(kParamHighMidFrequency, kHz);
+      for (double gainDb = -15.0; gainDb <= 15.0; gainDb += 0.5)
+      {
+        h.Set(kParamHighMidGain, gainDb);
+        h.Render(StereoNoise(4, 3));
+        const long double b1 = h.Plug().mHighMidPeak[0].mB1, b2 = h.Plug().mHighMidPeak[0].mB2;
+        ASSERT_TRUE(b2 < 1.0L && 1.0L - b1 + b2 > 0.0L && 1.0L + b1 + b2 > 0.0L) << gainDb << " dB";
+      }
+    }
+
+  for (const int oversampling : {0, 1})
+  {
+    SCOPED_TRACE(oversampling);
+    HostHarness h(1, 8000.0);
+    h.Set(kParamOversampling, oversampling);
+    h.Set(kParamHighMidFrequency, 15.0);
+    h.Set(kParamHighMidGain, 15.0);
+    const Channels out = h.RenderInBlocks({Noise(40000, 0.5f, 21)}, kBlock);
+    for (size_t i = 0; i < out[0].size(); ++i)
+      ASSERT_TRUE(std::isfinite(out[0][i])) << "frame " << i;
   }
 }
 

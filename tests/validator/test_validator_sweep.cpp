@@ -227,6 +227,7 @@ TEST_P(Sweep, EverySettingSignalAndBlockSize)
 }
 
 const SweepCase kCases[] = {
+  {8000, false},  {8000, true},  {11025, false}, {11025, true}, {12000, false}, {12000, true},
   {44100, false}, {44100, true}, {48000, false},  {48000, true},  {88200, false},  {88200, true},
   {96000, false}, {96000, true}, {176400, false}, {176400, true}, {192000, false}, {192000, true},
 };
