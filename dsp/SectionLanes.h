@@ -2,9 +2,9 @@
 
 // The recursive sections of both channels in the two lanes of one SSE2
 // register (lane 0 left, lane 1 right): each class holds a pair of sections'
-// coefficients and states in registers over a pass and does, per lane, the
-// operations of the section's Process in the same order (the rules of
-// exactness stand at the head of HalfbandPasses.h). Audio thread.
+// coefficients and states in registers over a pass and runs, per lane, the
+// section's own Step, the operations of its Process in the same order (the
+// rules of exactness stand at the head of HalfbandPasses.h). Audio thread.
 
 #include "Biquad.h"
 #include "HighShelfSection.h"
@@ -25,6 +25,12 @@ inline __m128d F2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
 // Lane 0 the left channel's value, lane 1 the right one's.
 inline __m128d Pair(double left, double right) { return _mm_set_pd(right, left); }
+// And back.
+inline void Unpair(__m128d v, double& left, double& right)
+{
+  _mm_storel_pd(&left, v);
+  _mm_storeh_pd(&right, v);
+}
 
 struct BiquadLanes
 {
@@ -35,20 +41,11 @@ struct BiquadLanes
       z2(Pair(s[0].mZ2, s[1].mZ2))
   {
   }
-  // Biquad::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    const __m128d y = _mm_add_pd(_mm_mul_pd(a0, x), z1);
-    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(a1, x), z2), _mm_mul_pd(b1, y));
-    z2 = _mm_sub_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y));
-    return y;
-  }
+  __m128d Process(__m128d x) { return Biquad::Step(x, a0, a1, a2, b1, b2, z1, z2); }
   void Store(Biquad (&s)[2]) const
   {
-    _mm_storel_pd(&s[0].mZ1, z1);
-    _mm_storeh_pd(&s[1].mZ1, z1);
-    _mm_storel_pd(&s[0].mZ2, z2);
-    _mm_storeh_pd(&s[1].mZ2, z2);
+    Unpair(z1, s[0].mZ1, s[1].mZ1);
+    Unpair(z2, s[0].mZ2, s[1].mZ2);
   }
 };
 
@@ -62,30 +59,13 @@ struct LowShelfLanes
       y2(Pair(s[0].mY2, s[1].mY2))
   {
   }
-  // LowShelfSection::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    __m128d num = _mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x));
-    num = _mm_add_pd(num, _mm_mul_pd(b2, x2));
-    num = _mm_sub_pd(num, _mm_mul_pd(a1, y1));
-    num = _mm_sub_pd(num, _mm_mul_pd(a2, y2));
-    const __m128d y = _mm_div_pd(num, a0);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
+  __m128d Process(__m128d x) { return LowShelfSection::Step(x, b0, b1, b2, a0, a1, a2, x1, x2, y1, y2); }
   void Store(LowShelfSection (&s)[2]) const
   {
-    _mm_storel_pd(&s[0].mX1, x1);
-    _mm_storeh_pd(&s[1].mX1, x1);
-    _mm_storel_pd(&s[0].mX2, x2);
-    _mm_storeh_pd(&s[1].mX2, x2);
-    _mm_storel_pd(&s[0].mY1, y1);
-    _mm_storeh_pd(&s[1].mY1, y1);
-    _mm_storel_pd(&s[0].mY2, y2);
-    _mm_storeh_pd(&s[1].mY2, y2);
+    Unpair(x1, s[0].mX1, s[1].mX1);
+    Unpair(x2, s[0].mX2, s[1].mX2);
+    Unpair(y1, s[0].mY1, s[1].mY1);
+    Unpair(y2, s[0].mY2, s[1].mY2);
   }
 };
 
@@ -97,21 +77,11 @@ struct HighShelfLanes
       a1(Pair(s[0].mA1, s[1].mA1)), x1(Pair(s[0].mX1, s[1].mX1)), y1(Pair(s[0].mY1, s[1].mY1))
   {
   }
-  // HighShelfSection::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    const __m128d num = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x)), _mm_mul_pd(a1, y1));
-    const __m128d y = _mm_div_pd(num, a0);
-    x1 = x;
-    y1 = y;
-    return y;
-  }
+  __m128d Process(__m128d x) { return HighShelfSection::Step(x, b0, b1, a0, a1, x1, y1); }
   void Store(HighShelfSection (&s)[2]) const
   {
-    _mm_storel_pd(&s[0].mX1, x1);
-    _mm_storeh_pd(&s[1].mX1, x1);
-    _mm_storel_pd(&s[0].mY1, y1);
-    _mm_storeh_pd(&s[1].mY1, y1);
+    Unpair(x1, s[0].mX1, s[1].mX1);
+    Unpair(y1, s[0].mY1, s[1].mY1);
   }
 };
 
