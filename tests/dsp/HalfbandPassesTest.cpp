@@ -93,7 +93,10 @@ void Prepare(const FirCase& c, std::mt19937_64& rng, HalfbandFir& fir, std::vect
       a[m] = c.special;
 }
 
-TEST(HalfbandPasses, InterpolatorEqualsThePerCallForm)
+// body(path, case, filter, first samples, second samples, scratch) for every
+// case on every path, the filter and the samples prepared.
+template <typename Body>
+void ForEachFirCase(Body body)
 {
   for (const VectorPath path : Paths())
     for (const FirCase& c : kFirCases)
@@ -101,65 +104,66 @@ TEST(HalfbandPasses, InterpolatorEqualsThePerCallForm)
       SCOPED_TRACE(std::string(c.name) + " on " + velm::VectorPathName(path));
       std::mt19937_64 rng(7);
       HalfbandFir fir;
-      std::vector<double> in, unused;
-      Prepare(c, rng, fir, in, unused);
+      std::vector<double> first, second;
+      Prepare(c, rng, fir, first, second);
       auto sc = std::make_unique<BlockScratch::Channel>();
-      std::memcpy(sc->input, in.data(), in.size() * sizeof(double));
-
-      HalfbandFir perCall = fir;
-      std::vector<double> first(BlockScratch::kFrames), second(BlockScratch::kFrames);
-      HalfbandFir cutShort; // the per-call state after the first half of the frames
-      for (int m = c.begin; m < c.begin + c.frames; ++m)
-      {
-        if (m == c.begin + c.frames / 2)
-          cutShort = perCall;
-        first[m] = perCall.Process(in[m]);
-        second[m] = perCall.Process(0.0);
-      }
-
-      const HalfbandFir before = fir;
-      if (!velm::UpsampleFrames(fir, *sc, c.begin, c.frames, path))
-      {
-        // Leaves the frames to the per-call form, the filter as it was.
-        EXPECT_TRUE(c.special != 0.0);
-        EXPECT_TRUE(SameFir(fir, before));
-        continue;
-      }
-      EXPECT_TRUE(c.special == 0.0);
-      EXPECT_TRUE(SameBits(sc->upFirst + c.begin, first.data() + c.begin, c.frames));
-      EXPECT_TRUE(SameBits(sc->upSecond + c.begin, second.data() + c.begin, c.frames));
-      EXPECT_TRUE(SameFir(fir, perCall));
-      // A pass cut short stores the line again for the frames it kept.
-      velm::StoreFirLine(fir, sc->lineEven, sc->lineOdd, c.frames / 2);
-      EXPECT_TRUE(SameFir(fir, cutShort));
+      body(path, c, fir, first, second, *sc);
     }
+}
+
+TEST(HalfbandPasses, InterpolatorEqualsThePerCallForm)
+{
+  ForEachFirCase([](VectorPath path, const FirCase& c, HalfbandFir& fir, const std::vector<double>& in,
+                    const std::vector<double>&, BlockScratch::Channel& sc) {
+    std::memcpy(sc.input, in.data(), in.size() * sizeof(double));
+
+    HalfbandFir perCall = fir;
+    std::vector<double> first(BlockScratch::kFrames), second(BlockScratch::kFrames);
+    HalfbandFir cutShort; // the per-call state after the first half of the frames
+    for (int m = c.begin; m < c.begin + c.frames; ++m)
+    {
+      if (m == c.begin + c.frames / 2)
+        cutShort = perCall;
+      first[m] = perCall.Process(in[m]);
+      second[m] = perCall.Process(0.0);
+    }
+
+    const HalfbandFir before = fir;
+    if (!velm::UpsampleFrames(fir, sc, c.begin, c.frames, path))
+    {
+      // Leaves the frames to the per-call form, the filter as it was.
+      EXPECT_TRUE(c.special != 0.0);
+      EXPECT_TRUE(SameFir(fir, before));
+      return;
+    }
+    EXPECT_TRUE(c.special == 0.0);
+    EXPECT_TRUE(SameBits(sc.upFirst + c.begin, first.data() + c.begin, c.frames));
+    EXPECT_TRUE(SameBits(sc.upSecond + c.begin, second.data() + c.begin, c.frames));
+    EXPECT_TRUE(SameFir(fir, perCall));
+    // A pass cut short stores the line again for the frames it kept.
+    velm::StoreFirLine(fir, sc.lineEven, sc.lineOdd, c.frames / 2);
+    EXPECT_TRUE(SameFir(fir, cutShort));
+  });
 }
 
 TEST(HalfbandPasses, AntiAliasFilterEqualsThePerCallForm)
 {
-  for (const VectorPath path : Paths())
-    for (const FirCase& c : kFirCases)
-    {
-      SCOPED_TRACE(std::string(c.name) + " on " + velm::VectorPathName(path));
-      std::mt19937_64 rng(11);
-      HalfbandFir fir;
-      std::vector<double> first, second;
-      Prepare(c, rng, fir, first, second);
-      auto sc = std::make_unique<BlockScratch::Channel>();
-      std::memcpy(sc->satFirst, first.data(), first.size() * sizeof(double));
-      std::memcpy(sc->satSecond, second.data(), second.size() * sizeof(double));
+  ForEachFirCase([](VectorPath path, const FirCase& c, HalfbandFir& fir, const std::vector<double>& first,
+                    const std::vector<double>& second, BlockScratch::Channel& sc) {
+    std::memcpy(sc.satFirst, first.data(), first.size() * sizeof(double));
+    std::memcpy(sc.satSecond, second.data(), second.size() * sizeof(double));
 
-      HalfbandFir perCall = fir;
-      std::vector<double> out(BlockScratch::kFrames);
-      for (int m = c.begin; m < c.begin + c.frames; ++m)
-      {
-        out[m] = perCall.Process(first[m]);
-        perCall.Process(second[m]);
-      }
-      velm::DownsampleFrames(fir, *sc, c.begin, c.frames, path);
-      EXPECT_TRUE(SameBits(sc->saturated + c.begin, out.data() + c.begin, c.frames));
-      EXPECT_TRUE(SameFir(fir, perCall));
+    HalfbandFir perCall = fir;
+    std::vector<double> out(BlockScratch::kFrames);
+    for (int m = c.begin; m < c.begin + c.frames; ++m)
+    {
+      out[m] = perCall.Process(first[m]);
+      perCall.Process(second[m]);
     }
+    velm::DownsampleFrames(fir, sc, c.begin, c.frames, path);
+    EXPECT_TRUE(SameBits(sc.saturated + c.begin, out.data() + c.begin, c.frames));
+    EXPECT_TRUE(SameFir(fir, perCall));
+  });
 }
 
 // The decimator's streams as the pass sees them: a[0..31] and b[0..31] the
