@@ -205,11 +205,17 @@ public:
   }
 
   // One sample, transposed direct form II, 64-bit throughout. No rounding here.
-  double Process(double x)
+  double Process(double x) { return Step(x, mA0, mA1, mA2, mB1, mB2, mZ1, mZ2); }
+
+  // The operations of one sample in their order, over any sample type with
+  // the arithmetic operators: a double, or vector lanes that run several
+  // sections at once, each lane doing exactly these operations.
+  template <typename T>
+  static T Step(T x, T a0, T a1, T a2, T b1, T b2, T& z1, T& z2)
   {
-    const double y = mA0 * x + mZ1;
-    mZ1 = (mA1 * x + mZ2) - mB1 * y;
-    mZ2 = mA2 * x - mB2 * y;
+    const T y = a0 * x + z1;
+    z1 = (a1 * x + z2) - b1 * y;
+    z2 = a2 * x - b2 * y;
     return y;
   }
 

@@ -18,6 +18,7 @@ class HalfbandDecimator
 public:
   static constexpr int kNumTaps = 65;
   static constexpr int kCentre = 32;
+  static constexpr int kDelayCalls = kCentre / 2; // the centre's sub-samples, two per call
 
   // Taps c[0]..c[32]; c[k] also serves window place 64 - k. Even taps are zero
   // but the centre. Six decimals as designed.

@@ -23,6 +23,7 @@ class HalfbandFir
 public:
   static constexpr int kNumTaps = 129;
   static constexpr int kCentre = 64;
+  static constexpr int kDelayCalls = kCentre; // linear phase: the centre tap's place
 
   // Taps c[0]..c[64]; c[k] also serves line entry 128 - k. Even taps are zero
   // but the centre. Six decimals as designed.

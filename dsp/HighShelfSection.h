@@ -60,11 +60,16 @@ public:
     mA1 = Evaluate(set[3], m);
   }
 
-  double Process(double x)
+  double Process(double x) { return Step(x, mB0, mB1, mA0, mA1, mX1, mY1); }
+
+  // The operations of one sample in their order, over any sample type with
+  // the arithmetic operators (a double, or vector lanes; see Biquad::Step).
+  template <typename T>
+  static T Step(T x, T b0, T b1, T a0, T a1, T& x1, T& y1)
   {
-    const double y = ((mB1 * mX1 + mB0 * x) - mA1 * mY1) / mA0;
-    mX1 = x;
-    mY1 = y;
+    const T y = ((b1 * x1 + b0 * x) - a1 * y1) / a0;
+    x1 = x;
+    y1 = y;
     return y;
   }
 

@@ -77,13 +77,18 @@ public:
     mA2 = c[5];
   }
 
-  double Process(double x)
+  double Process(double x) { return Step(x, mB0, mB1, mB2, mA0, mA1, mA2, mX1, mX2, mY1, mY2); }
+
+  // The operations of one sample in their order, over any sample type with
+  // the arithmetic operators (a double, or vector lanes; see Biquad::Step).
+  template <typename T>
+  static T Step(T x, T b0, T b1, T b2, T a0, T a1, T a2, T& x1, T& x2, T& y1, T& y2)
   {
-    const double y = ((((mB1 * mX1 + mB0 * x) + mB2 * mX2) - mA1 * mY1) - mA2 * mY2) / mA0;
-    mX2 = mX1;
-    mX1 = x;
-    mY2 = mY1;
-    mY1 = y;
+    const T y = ((((b1 * x1 + b0 * x) + b2 * x2) - a1 * y1) - a2 * y2) / a0;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
     return y;
   }
 

@@ -53,10 +53,16 @@ inline constexpr std::array<ParamDeclaration, 13> kParamDeclarations{{
   {kParamOversampling, true, "Oversampling", 0.0, 0.0, 1.0, 1.0, ""},
 }};
 
-// The latency reported while the chain runs, in samples: the decimator's
-// delay alone, and with the two oversampling filters added.
-inline constexpr int32_t kLatencyOversamplingOff = 16;
-inline constexpr int32_t kLatencyOversamplingOn = 80;
+// The declaration of a user parameter, looked up at compile time; the meter
+// channel has none, and asking for it does not compile.
+consteval const ParamDeclaration& DeclarationOf(EParamIndex index)
+{
+  const ParamDeclaration* found = nullptr;
+  for (const ParamDeclaration& d : kParamDeclarations)
+    if (d.index == index)
+      found = &d;
+  return *found;
+}
 
 // The display texts of "Oversampling", added after the declarations.
 inline constexpr const char* kOversamplingOffText = "Oversampling Off";

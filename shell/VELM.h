@@ -16,6 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The latency reported while the chain runs, in frames: the delay of the
+// linear-phase filters on the path (the recursive sections do not count). The
+// decimator's alone, or with "Oversampling" on also the interpolator's and the
+// anti-alias filter's, each at two calls per frame.
+inline constexpr int32_t kLatencyOversamplingOff = HalfbandDecimator::kDelayCalls;
+inline constexpr int32_t kLatencyOversamplingOn = kLatencyOversamplingOff + 2 * (HalfbandFir::kDelayCalls / 2);
+static_assert(kLatencyOversamplingOff == 16 && kLatencyOversamplingOn == 80);
+
 class VELM : public iplug::IPlugAAX
 {
 public:

@@ -1,11 +1,15 @@
-// Block processing of the plug-in: the per-block filter design, the per-frame
-// equaliser chain, the meter envelope and the latency the host is told.
+// Block processing of the plug-in: the per-block filter design, the chain over
+// passes of up to BlockScratch::kFrames frames, the meter envelope and the
+// latency the host is told. The output and every filter field after a block
+// are those of running the chain frame by frame, by the rules of exactness at
+// the head of HalfbandPasses.h.
 // Everything here runs on the audio thread (OnProcessorReset also on the host
 // thread at initialisation); nothing allocates, locks or calls the system.
 
-#include "FoldedSums.h"
+#include "HalfbandPasses.h"
 #include "MeterEnvelope.h"
 #include "Saturate.h"
+#include "SectionLanes.h"
 #include "VELM.h"
 
 #if !defined(__SSE2__)
@@ -13,16 +17,27 @@
 #endif
 #include <emmintrin.h>
 
-#include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
-// Range ends of the four maps.
-constexpr double kGainMinDb = -15.0;
-constexpr double kGainMaxDb = 15.0;
+using velm::BiquadLanes;
+using velm::DecimateFrames;
+using velm::DownsampleFrames;
+using velm::F2;
+using velm::HighShelfLanes;
+using velm::LoadDecimatorLine;
+using velm::LowShelfLanes;
+using velm::Pair;
+using velm::StoreFirLine;
+using velm::UpsampleFrames;
+
+// Range ends of the four maps. The gains' ends are their parameters' own.
+constexpr const ParamDeclaration& kLowGain = DeclarationOf(kParamLowGain);
+constexpr const ParamDeclaration& kLowMidGain = DeclarationOf(kParamLowMidGain);
+constexpr const ParamDeclaration& kHighMidGain = DeclarationOf(kParamHighMidGain);
+constexpr const ParamDeclaration& kHighGain = DeclarationOf(kParamHighGain);
 constexpr double kHighPotMin = 0.0;
 constexpr double kHighPotMax = 1.0;
 constexpr double kLowPotMin = 0.08;
@@ -65,273 +80,12 @@ void SetMap(RangeMap& map, double value, double inMin, double inMax, double outM
   map.Map();
 }
 
-
 // ---------------------------------------------------------------------------
 // The chain over a pass of up to BlockScratch::kFrames frames, in stages:
 // per-frame reads, saturation stage per channel, the recursive sections with
 // left and right in the two lanes of one register (skewed by a frame per
 // section), the decimator, then the output stage and the meter frame by
-// frame. Every filter sees its own
-// samples in their order and does, per sample, the operations of its Process
-// in the same order, so the output and the fields left at the end equal those
-// of running the chain frame by frame.
-
-// Folded pairs with a nonzero tap (the odd taps), of the 129-tap filter and
-// of the 65-tap decimator.
-constexpr int kFirPairs = 32;
-constexpr int kDecimatorPairs = 16;
-
-template <size_t N, size_t M>
-constexpr std::array<double, M> OddTaps(const std::array<double, N>& taps)
-{
-  std::array<double, M> odd{};
-  for (size_t j = 0; j < M; ++j)
-    odd[j] = taps[2 * j + 1];
-  return odd;
-}
-
-template <size_t N>
-constexpr bool EvenTapsZeroButCentre(const std::array<double, N>& taps)
-{
-  for (size_t k = 0; k + 1 < N; k += 2)
-    if (taps[k] != 0.0)
-      return false;
-  return taps[N - 1] == 0.5;
-}
-
-// The shortcuts below leave out the zero taps; they rely on these.
-static_assert(EvenTapsZeroButCentre(HalfbandFir::kTaps));
-static_assert(EvenTapsZeroButCentre(HalfbandDecimator::kTaps));
-static_assert(HalfbandFir::kCentre == 2 * kFirPairs && HalfbandDecimator::kCentre == 2 * kDecimatorPairs);
-
-constexpr std::array<double, kFirPairs> kFirOddTaps = OddTaps<HalfbandFir::kCentre + 1, kFirPairs>(HalfbandFir::kTaps);
-constexpr std::array<double, kDecimatorPairs> kDecimatorOddTaps =
-  OddTaps<HalfbandDecimator::kCentre + 1, kDecimatorPairs>(HalfbandDecimator::kTaps);
-
-// Bound on the magnitude of every value in a window for leaving out the zero
-// taps: two such values add to a finite number, so each left-out product is
-// 0 x finite = +-0, and adding +-0 to a partial sum changes at most the sign
-// of a zero partial sum. A NaN fails the test.
-constexpr double kSparseBound = 0x1p1022;
-
-bool WithinSparseBound(const double* v, int n)
-{
-  // Two values per step: the lanes' |v| > bound, NaN included (an unordered
-  // comparison counts as "not within").
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d bound = _mm_set1_pd(kSparseBound);
-  __m128d outside = _mm_setzero_pd();
-  int i = 0;
-  for (; i + 2 <= n; i += 2)
-    outside = _mm_or_pd(outside, _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_loadu_pd(v + i)), bound));
-  bool ok = _mm_movemask_pd(outside) == 0;
-  for (; i < n; ++i)
-    ok &= std::fabs(v[i]) <= kSparseBound;
-  return ok;
-}
-
-// Whether any of v[0 .. n) is +-0 (a NaN is not), two values per step.
-bool AnyZero(const double* v, int n)
-{
-  const __m128d zero = _mm_setzero_pd();
-  __m128d found = zero;
-  int i = 0;
-  for (; i + 2 <= n; i += 2)
-    found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_loadu_pd(v + i), zero));
-  bool any = _mm_movemask_pd(found) != 0;
-  for (; i < n; ++i)
-    any |= v[i] == 0.0;
-  return any;
-}
-
-// 129-tap line as scratch: the 128 newest entries (the window of the next
-// call without its new sample) in time order, split by parity: sequence
-// entry x lives in even[x / 2] or odd[x / 2]; entry 127 is mDelay[0].
-void LoadFirLine(const HalfbandFir& fir, double* even, double* odd)
-{
-  for (int i = 0; i < BlockScratch::kFirHistory; ++i)
-  {
-    even[i] = fir.mDelay[127 - 2 * i];
-    odd[i] = fir.mDelay[126 - 2 * i];
-  }
-}
-
-// After `frames` frames of two calls each: the line as the per-call form
-// leaves it, newest first, and the tap table that every call writes.
-void StoreFirLine(HalfbandFir& fir, const double* even, const double* odd, int frames)
-{
-  const int newest = BlockScratch::kFirHistory - 1 + frames; // index of the last pair
-  for (int q = 0; q <= 64; ++q)
-    fir.mDelay[static_cast<size_t>(2 * q)] = odd[newest - q];
-  for (int q = 0; q < 64; ++q)
-    fir.mDelay[static_cast<size_t>(2 * q + 1)] = even[newest - q];
-  for (int k = 0; k <= HalfbandFir::kCentre; ++k)
-    fir.mCoeffs[static_cast<size_t>(k)] = HalfbandFir::kTaps[static_cast<size_t>(k)];
-}
-
-// The interpolator over `frames` frames of two calls each (the frame's sample,
-// then 0.0). Call t of the pass works with the window w[k] = entry 128 + t - k.
-// With every even tap zero but the centre, the sum over the odd taps of the
-// call of sub-step 0 (t = 2m) reads only odd entries, its centre an even one;
-// for sub-step 1 (t = 2m + 1) the other way round.
-//
-// Returns false, computing nothing, when a window holds a non-finite or huge
-// value: then the caller runs the per-call form frame by frame. When it
-// returns true the object already holds the state after all `frames`; a pass
-// cut short at frame k stores the line again for k frames
-// (StoreFirLine(fir, sc.lineEven, sc.lineOdd, k)), which the scratch still
-// holds until the anti-alias filter of the same channel runs.
-bool UpsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
-{
-  double* even = sc.lineEven;
-  double* odd = sc.lineOdd;
-  const double* in = sc.input + begin;
-  double* first = sc.upFirst + begin;
-  double* second = sc.upSecond + begin;
-  const int history = BlockScratch::kFirHistory;
-
-  LoadFirLine(fir, even, odd);
-  const double d0 = -fir.mDenormalOffset; // offset of each sub-step 0 call
-  const double d1 = -d0;                  // and of each sub-step 1 call
-  for (int m = 0; m < frames; ++m)
-  {
-    even[history + m] = in[m] + d0;
-    odd[history + m] = 0.0 + d1;
-  }
-
-  // A non-finite or huge value in the window: the full sums of the per-call
-  // form decide (0 x Inf is NaN, not 0).
-  if (!WithinSparseBound(even, history + frames) || !WithinSparseBound(odd, history + frames))
-    return false;
-
-  // Sub-step 1: odd taps on even entries, centre on an odd one.
-  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), even + 1, odd, second, frames);
-
-  // Sub-step 0: odd taps on odd entries, which hold the inserted zeros plus
-  // offset, d1 every one in steady oversampling. Where a window holds d1
-  // only, the chain of pair terms is the same operations on the same values
-  // for every call: computed once, then only the centre differs.
-  int lastOther = -1;
-  for (int i = 0; i < history; ++i)
-    if (odd[i] != d1)
-      lastOther = i;
-  const int varying = lastOther + 1 < frames ? lastOther + 1 : frames;
-  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), odd, even, first, varying);
-  if (varying < frames)
-  {
-    double pairs = kFirOddTaps[0] * (d1 + d1);
-    for (int j = 1; j < kFirPairs; ++j)
-      pairs = pairs + kFirOddTaps[static_cast<size_t>(j)] * (d1 + d1);
-    for (int m = varying; m < frames; ++m)
-      first[m] = pairs + 0.5 * even[kFirPairs + m];
-  }
-
-  // y - d of each call: exact whether or not the zero taps were summed, since
-  // the sums differ at most in the sign of a zero and d is never zero.
-  for (int m = 0; m < frames; ++m)
-  {
-    first[m] = first[m] - d0;
-    second[m] = second[m] - d1;
-  }
-  StoreFirLine(fir, even, odd, frames);
-  return true;
-}
-
-// The anti-alias filter over `frames` frames of two calls each. Only the
-// output of sub-step 0 is used; the sum of sub-step 1 is never formed, its
-// sample only enters the line.
-void DownsampleFrames(HalfbandFir& fir, BlockScratch::Channel& sc, int begin, int frames, velm::VectorPath path)
-{
-  double* even = sc.lineEven;
-  double* odd = sc.lineOdd;
-  const double* first = sc.satFirst + begin;
-  const double* second = sc.satSecond + begin;
-  double* out = sc.saturated + begin;
-  const int history = BlockScratch::kFirHistory;
-
-  LoadFirLine(fir, even, odd);
-  const double d0 = -fir.mDenormalOffset;
-  const double d1 = -d0;
-  for (int m = 0; m < frames; ++m)
-  {
-    even[history + m] = first[m] + d0;
-    odd[history + m] = second[m] + d1;
-  }
-
-  if (!WithinSparseBound(even, history + frames) || !WithinSparseBound(odd, history + frames))
-  {
-    for (int m = 0; m < frames; ++m)
-    {
-      out[m] = fir.Process(first[m]);
-      fir.Process(second[m]);
-    }
-    return;
-  }
-
-  velm::SumFoldedPairs(path, kFirPairs, kFirOddTaps.data(), odd, even, out, frames);
-  for (int m = 0; m < frames; ++m)
-    out[m] = out[m] - d0;
-  StoreFirLine(fir, even, odd, frames);
-}
-
-// The decimator over a pass. Streams A (first sub-samples) and B (second
-// ones), each with 32 values of history, in time order. For call t the
-// window is w[2i] = A[32 + t - i], w[2i - 1] = B[32 + t - i]: the odd taps
-// meet only B, the centre meets A[16 + t].
-void DecimateFrames(HalfbandDecimator& dec, BlockScratch::Channel& sc, int frames, velm::VectorPath path)
-{
-  double* a = sc.highFirst;
-  double* b = sc.highSecond;
-  double* out = sc.decimated;
-  const int history = BlockScratch::kDecimatorHistory;
-  // a[0..31] and b[0..31] were loaded before the pass (LoadDecimatorLine).
-
-  const bool sparse = WithinSparseBound(a, history + frames) && WithinSparseBound(b, history + frames);
-  if (sparse)
-  {
-    velm::SumFoldedPairs(path, kDecimatorPairs, kDecimatorOddTaps.data(), b, a, out, frames);
-    // No offset follows here: where the sum without the zero taps is +-0,
-    // the sign of the zero is the full sum's to decide.
-    if (AnyZero(out, frames))
-    {
-      velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, sc.decimatedFull, frames);
-      for (int m = 0; m < frames; ++m)
-        if (out[m] == 0.0)
-          out[m] = sc.decimatedFull[m];
-    }
-  }
-  else
-  {
-    velm::SumDecimatorFull(path, HalfbandDecimator::kTaps.data(), a, b, out, frames);
-  }
-  int m = 0;
-  for (; m + 2 <= frames; m += 2)
-  {
-    const __m128d y = _mm_loadu_pd(out + m);
-    _mm_storeu_pd(out + m, _mm_add_pd(y, y));
-  }
-  for (; m < frames; ++m)
-    out[m] = out[m] + out[m];
-
-  // The line as the per-call form leaves it: entry 2q the second sub-sample
-  // of q calls back, entry 2q + 1 the first.
-  const int newest = history - 1 + frames;
-  for (int q = 0; q <= 32; ++q)
-    dec.mDelay[static_cast<size_t>(2 * q)] = b[newest - q];
-  for (int q = 0; q < 32; ++q)
-    dec.mDelay[static_cast<size_t>(2 * q + 1)] = a[newest - q];
-  for (int k = 0; k <= HalfbandDecimator::kCentre; ++k)
-    dec.mCoeffs[static_cast<size_t>(k)] = HalfbandDecimator::kTaps[static_cast<size_t>(k)];
-}
-
-void LoadDecimatorLine(const HalfbandDecimator& dec, BlockScratch::Channel& sc)
-{
-  for (int q = 0; q < BlockScratch::kDecimatorHistory; ++q)
-  {
-    sc.highSecond[31 - q] = dec.mDelay[static_cast<size_t>(2 * q)];
-    sc.highFirst[31 - q] = dec.mDelay[static_cast<size_t>(2 * q + 1)];
-  }
-}
+// frame.
 
 // Frame i's reads of the gains and "Bypass", made just before the frame's
 // saturator runs (as the frame-by-frame chain reads them before its first
@@ -437,103 +191,6 @@ int SaturationStage(VELM& plug, BlockScratch& scratch, int frames, velm::VectorP
   }
   return frames;
 }
-
-// Rounds to the nearest 32-bit float and widens back, lane by lane (ties to
-// even, as the scalar conversion): the chain's fixed precision points
-// between stages.
-inline __m128d F2(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
-
-// Lane 0 the left channel's value, lane 1 the right one's.
-inline __m128d Pair(double left, double right) { return _mm_set_pd(right, left); }
-
-struct BiquadLanes
-{
-  __m128d a0, a1, a2, b1, b2, z1, z2;
-  explicit BiquadLanes(const Biquad (&s)[2])
-    : a0(Pair(s[0].mA0, s[1].mA0)), a1(Pair(s[0].mA1, s[1].mA1)), a2(Pair(s[0].mA2, s[1].mA2)),
-      b1(Pair(s[0].mB1, s[1].mB1)), b2(Pair(s[0].mB2, s[1].mB2)), z1(Pair(s[0].mZ1, s[1].mZ1)),
-      z2(Pair(s[0].mZ2, s[1].mZ2))
-  {
-  }
-  // Biquad::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    const __m128d y = _mm_add_pd(_mm_mul_pd(a0, x), z1);
-    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(a1, x), z2), _mm_mul_pd(b1, y));
-    z2 = _mm_sub_pd(_mm_mul_pd(a2, x), _mm_mul_pd(b2, y));
-    return y;
-  }
-  void Store(Biquad (&s)[2]) const
-  {
-    _mm_storel_pd(&s[0].mZ1, z1);
-    _mm_storeh_pd(&s[1].mZ1, z1);
-    _mm_storel_pd(&s[0].mZ2, z2);
-    _mm_storeh_pd(&s[1].mZ2, z2);
-  }
-};
-
-struct LowShelfLanes
-{
-  __m128d b0, b1, b2, a0, a1, a2, x1, x2, y1, y2;
-  explicit LowShelfLanes(const LowShelfSection (&s)[2])
-    : b0(Pair(s[0].mB0, s[1].mB0)), b1(Pair(s[0].mB1, s[1].mB1)), b2(Pair(s[0].mB2, s[1].mB2)),
-      a0(Pair(s[0].mA0, s[1].mA0)), a1(Pair(s[0].mA1, s[1].mA1)), a2(Pair(s[0].mA2, s[1].mA2)),
-      x1(Pair(s[0].mX1, s[1].mX1)), x2(Pair(s[0].mX2, s[1].mX2)), y1(Pair(s[0].mY1, s[1].mY1)),
-      y2(Pair(s[0].mY2, s[1].mY2))
-  {
-  }
-  // LowShelfSection::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    __m128d num = _mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x));
-    num = _mm_add_pd(num, _mm_mul_pd(b2, x2));
-    num = _mm_sub_pd(num, _mm_mul_pd(a1, y1));
-    num = _mm_sub_pd(num, _mm_mul_pd(a2, y2));
-    const __m128d y = _mm_div_pd(num, a0);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-  void Store(LowShelfSection (&s)[2]) const
-  {
-    _mm_storel_pd(&s[0].mX1, x1);
-    _mm_storeh_pd(&s[1].mX1, x1);
-    _mm_storel_pd(&s[0].mX2, x2);
-    _mm_storeh_pd(&s[1].mX2, x2);
-    _mm_storel_pd(&s[0].mY1, y1);
-    _mm_storeh_pd(&s[1].mY1, y1);
-    _mm_storel_pd(&s[0].mY2, y2);
-    _mm_storeh_pd(&s[1].mY2, y2);
-  }
-};
-
-struct HighShelfLanes
-{
-  __m128d b0, b1, a0, a1, x1, y1;
-  explicit HighShelfLanes(const HighShelfSection (&s)[2])
-    : b0(Pair(s[0].mB0, s[1].mB0)), b1(Pair(s[0].mB1, s[1].mB1)), a0(Pair(s[0].mA0, s[1].mA0)),
-      a1(Pair(s[0].mA1, s[1].mA1)), x1(Pair(s[0].mX1, s[1].mX1)), y1(Pair(s[0].mY1, s[1].mY1))
-  {
-  }
-  // HighShelfSection::Process on both lanes.
-  __m128d Process(__m128d x)
-  {
-    const __m128d num = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x1), _mm_mul_pd(b0, x)), _mm_mul_pd(a1, y1));
-    const __m128d y = _mm_div_pd(num, a0);
-    x1 = x;
-    y1 = y;
-    return y;
-  }
-  void Store(HighShelfSection (&s)[2]) const
-  {
-    _mm_storel_pd(&s[0].mX1, x1);
-    _mm_storeh_pd(&s[1].mX1, x1);
-    _mm_storel_pd(&s[0].mY1, y1);
-    _mm_storeh_pd(&s[1].mY1, y1);
-  }
-};
 
 // The recursive sections of both channels over a pass: high-pass, low shelf,
 // low-mid peak, then the twice-rate pair high shelf and high-mid peak, each
@@ -713,8 +370,8 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
 
   // Block design: every section from the derived values, each read once.
   // There is no change detection; designs never touch a section's state.
-  SetMap(mHighPotMap, mHighGainDb, kGainMinDb, kGainMaxDb, kHighPotMin, kHighPotMax);
-  SetMap(mLowPotMap, mLowGainDb, kGainMinDb, kGainMaxDb, kLowPotMin, kLowPotMax);
+  SetMap(mHighPotMap, mHighGainDb, kHighGain.min, kHighGain.max, kHighPotMin, kHighPotMax);
+  SetMap(mLowPotMap, mLowGainDb, kLowGain.min, kLowGain.max, kLowPotMin, kLowPotMax);
   const double highPot = mHighPotMap.mResult;
   const double lowPot = mLowPotMap.mResult;
   const int32_t highFreqSelect = mHighFreqSelect;
@@ -727,8 +384,10 @@ void VELM::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
 
   const double lowMidGainDb = mLowMidGainDb;
   const double highMidGainDb = mHighMidGainDb;
-  SetMap(mLowMidQMap, lowMidGainDb, 0.0, lowMidGainDb > 0.0 ? kGainMaxDb : kGainMinDb, kRawQMin, kRawQMax);
-  SetMap(mHighMidQMap, highMidGainDb, 0.0, highMidGainDb > 0.0 ? kGainMaxDb : kGainMinDb, kRawQMin, kRawQMax);
+  SetMap(mLowMidQMap, lowMidGainDb, 0.0, lowMidGainDb > 0.0 ? kLowMidGain.max : kLowMidGain.min,
+         kRawQMin, kRawQMax);
+  SetMap(mHighMidQMap, highMidGainDb, 0.0, highMidGainDb > 0.0 ? kHighMidGain.max : kHighMidGain.min,
+         kRawQMin, kRawQMax);
   const double lowMidCutoff = mLowMidFreqHz / fs;
   const double lowMidQ = mLowMidQMap.mResult * kPeakQScale;
   // Hz over twice the rate, the rate this band runs at, in this order.

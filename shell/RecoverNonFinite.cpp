@@ -7,7 +7,8 @@
 // once; a channel that holds a non-finite value is cleared as at construction,
 // so its output is finite again from the next block on. The meter envelope,
 // shared by both channels, is checked and cleared on its own. A channel whose
-// values are all finite is not touched.
+// values are all finite is not touched, and nothing here changes an output:
+// the states are read after the block's last frame.
 //
 // The delay lines only shift, and every entry older than this block was
 // found finite at the end of an earlier one (or cleared), so only the entries
@@ -18,41 +19,15 @@
 //
 // Audio thread, after the last frame of a processed block; no allocation.
 
+#include "NonFinite.h"
 #include "VELM.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-namespace {
-
-// Adding one to the lowest exponent bit of a value whose exponent field is all
-// ones (NaN or infinity) carries into bit 63; any other value does not.
-constexpr uint64_t kExponentMask = 0x7FF0000000000000ull;
-constexpr uint64_t kExponentLsb = 0x0010000000000000ull;
-
-inline uint64_t NonFiniteBit(double v)
-{
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  return (bits & kExponentMask) + kExponentLsb;
-}
-
-// The newest count entries of a line (entry 0 the newest).
-template <std::size_t N>
-uint64_t NonFiniteBits(const std::array<double, N>& line, std::size_t count)
-{
-  const std::size_t n = count < N ? count : N;
-  uint64_t acc = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    acc |= NonFiniteBit(line[i]);
-  return acc;
-}
-
-inline bool HasNonFinite(uint64_t acc) { return (acc >> 63) != 0; }
-
-} // namespace
+using velm::HasNonFinite;
+using velm::NonFiniteBit;
+using velm::NonFiniteBits;
 
 bool VELM::ChannelHasNonFinite(int c, std::size_t newestEntries) const
 {
