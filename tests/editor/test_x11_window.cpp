@@ -264,7 +264,17 @@ TEST_F(X11WindowTest, RedrawsOnlyWhenSomethingChanged)
 {
   ASSERT_NE(Open(), nullptr) << Graphics().GetWindowError();
   ASSERT_TRUE(PumpUntil([&] { return FramesDrawn() >= 1; }));
-  const int settled = FramesDrawn();
+  // The server's expose of the new window may arrive after the first frame
+  // (late on a loaded machine) and rightly draws once more: wait for a quiet
+  // stretch of three refresh ticks first. A window that redraws on every tick
+  // never has one.
+  int settled = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    const int before = FramesDrawn();
+    PumpFor(50);
+    settled = FramesDrawn();
+    return settled == before;
+  }));
   PumpFor(100);  // several refresh ticks with nothing to do
   EXPECT_EQ(FramesDrawn(), settled);
 
