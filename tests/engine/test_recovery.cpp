@@ -148,7 +148,9 @@ TEST(NonFiniteRecovery, OnlyTheStruckChannelIsCleared_AndMatchesAFreshInstanceFr
 // the next block on.
 // Blocks shorter than the decimator's window (33 frames) leave entries of
 // earlier blocks in its line: after every block, long or short, no
-// non-finite value is left in it.
+// non-finite value is left in it. In blocks of 8 the 2 kHz sine overflows at
+// frames 1 to 3 of a block and not after, so at the block's end the
+// infinities sit among the older half of the 16 entries the block wrote.
 TEST(NonFiniteRecovery, AnOverflowIntoTheDecimatorEndsWithItsBlock)
 {
   struct Case
@@ -157,7 +159,7 @@ TEST(NonFiniteRecovery, AnOverflowIntoTheDecimatorEndsWithItsBlock)
     double kHz;       // "High Mid Frequency" and the sine's frequency
     double amplitude;
   };
-  for (const Case c : {Case{64, 4.0, 1.2e38}, Case{16, 4.0, 1.2e38}})
+  for (const Case c : {Case{64, 4.0, 1.2e38}, Case{16, 4.0, 1.2e38}, Case{8, 2.0, 1.2e38}})
   {
     SCOPED_TRACE(testing::Message() << "blocks of " << c.block);
     HostHarness h(2);
