@@ -101,7 +101,7 @@ struct IKeyPress
     : VK(vk), S(shift), C(ctrl), A(alt)
   {
     size_t n = 0;
-    while (text && text[n] && n < sizeof utf8 - 1)
+    while (text && n < sizeof utf8 - 1 && text[n])
       ++n;
     while (n > 0 && text[n] && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80)
       --n;  // do not cut a character in two
