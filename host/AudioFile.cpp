@@ -103,8 +103,9 @@ uint64_t WavFrameBytes(const SF_INFO& info)
 }
 
 // Data sizes that a writer which could not seek back leaves in the header,
-// meaning "to the end of the file": 0, 0xFFFFFFFF, and sox's 0x7FFFF000.
-constexpr uint32_t kOpenDataSizes[] = {0, 0xFFFFFFFFu, 0x7FFFF000u};
+// meaning "to the end of the file": 0, 0xFFFFFFFF, and sox's open size,
+// which our own writer gives a pipe too.
+constexpr uint32_t kOpenDataSizes[] = {0, 0xFFFFFFFFu, kStreamingDataBytes};
 
 bool LeftOpen(uint32_t dataSize)
 {
